@@ -1,0 +1,45 @@
+// Fixed ring of whole 32-byte MIDI event records. No lock: each queue has one producer and one consumer
+// thread at a time as the processing cycle arranges; push drops the event silently when full.
+#pragma once
+
+#include <cstring>
+
+#include "platform/vst/VstEvents.h"
+
+template <int Capacity>
+class VSTPluginEventQueue {
+ public:
+  VSTPluginEventQueue() : writePos(0), readPos(0), capacity(Capacity), count(0) {
+    for (VstMidiEvent& e : entries) {
+      std::memset(&e, 0, sizeof(e));
+      e.type = kVstMidiType;
+      e.byteSize = 24;
+    }
+  }
+
+  void push(const VstMidiEvent& event) {
+    if (count >= capacity) return;
+    ++count;
+    std::memcpy(&entries[writePos], &event, sizeof(VstMidiEvent));
+    writePos = (writePos + 1 == capacity) ? 0 : writePos + 1;
+  }
+
+  // Only when count > 0; the entry stays valid until the ring wraps round to it.
+  const VstMidiEvent* pop() {
+    if (count <= 0) return nullptr;
+    --count;
+    const VstMidiEvent* e = &entries[readPos];
+    readPos = (readPos + 1 == capacity) ? 0 : readPos + 1;
+    return e;
+  }
+
+  int size() const { return count; }
+  bool empty() const { return count == 0; }
+
+ private:
+  int writePos;
+  int readPos;
+  int capacity;
+  int count;
+  VstMidiEvent entries[Capacity];
+};

@@ -1,0 +1,13 @@
+// The display a host passes with effEditOpen. The engine library holds no X11, so the toolkit installs
+// the function that adopts it (it becomes the toolkit's host display when it has none yet).
+#pragma once
+
+namespace vela::shell {
+
+using HostDisplayAdopter = void (*)(void* display);
+
+// Host thread. Does nothing for a null display or before the toolkit installed its adopter.
+void AdoptHostDisplay(void* display);
+void SetHostDisplayAdopter(HostDisplayAdopter adopter);
+
+}  // namespace vela::shell

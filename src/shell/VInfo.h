@@ -1,0 +1,11 @@
+// Messages for the user (start-up refusals, newer-version chunks). Returns at once; never modal.
+#pragma once
+
+namespace vela::shell {
+using VInfoSink = void (*)(const char* text, const char* title);
+// The message box installs itself here once it exists; until then (and in engine-only builds)
+// the text goes to standard error.
+void SetInfoSink(VInfoSink sink);
+}  // namespace vela::shell
+
+void VInfo(const char* text, const char* title);

@@ -1,0 +1,146 @@
+#include "shell/VPlugin.h"
+
+#include <cstring>
+#include <memory>
+
+#include "editor/VPluginEditor.h"
+#include "gui/resources/VGlobals.h"
+#include "shell/HostDisplay.h"
+
+VPluginEditorFactory VPlugin::editorFactory = nullptr;
+
+VPlugin::VPlugin(audioMasterCallback audioMaster, int& status)
+    : AudioEffectX(audioMaster, 10, 6),
+      editorClosed(true),
+      suspended(true),
+      editor(nullptr),
+      editRect{0, 0, static_cast<int16_t>(quillon::kEditorHeight), static_cast<int16_t>(quillon::kEditorWidth)},
+      globals(nullptr),
+      effectName(nullptr),
+      pluginDirectory(nullptr) {
+  std::unique_ptr<VGlobals> ownedGlobals(new VGlobals());
+  globals = ownedGlobals.get();
+  if (editorFactory) editor = editorFactory(this, globals, status);
+  ownedGlobals.release();
+  setEditor(editor);
+
+  isSynth(true);
+  setUniqueID(quillon::kUniqueId);
+  setNumInputs(2);
+  setNumOutputs(2);
+  canProcessReplacing(true);
+  hasVu(false);
+  hasClip(false);
+  programsAreChunks(true);
+  canMono(true);
+  suspended = true;
+}
+
+VPlugin::~VPlugin() {
+  // The editor uses globals and mutex, so it goes first; the SDK base must not delete it again.
+  delete editor;
+  editor = nullptr;
+  AudioEffect::editor = nullptr;
+  delete effectName;
+  delete pluginDirectory;
+  delete globals;
+  if (mutex.IsLocked()) mutex.Unlock();
+}
+
+VstIntPtr VPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  switch (opcode) {
+    case effEditGetRect:
+      if (!ptr) return 0;
+      *static_cast<ERect**>(ptr) = &editRect;
+      return reinterpret_cast<VstIntPtr>(&editRect);
+    case effEditOpen:
+      if (!ptr) return 0;
+      vela::shell::AdoptHostDisplay(reinterpret_cast<void*>(value));
+      if (editor) editor->open(ptr);
+      return 1;
+    case effEditClose:
+      if (editor) editor->close();
+      return 1;
+    case effEditIdle:
+      return 0;  // the editor runs on its own idle thread
+    default:
+      return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  }
+}
+
+void VPlugin::setSampleRate(float rate) { sampleRate = rate; }
+
+void VPlugin::setBlockSize(VstInt32 size) { blockSize = size; }
+
+void VPlugin::suspend() { suspended = true; }
+
+void VPlugin::resume() {
+  if (!effectName) {
+    effectName = new vela::data::datastring<32, char>();
+    char name[128] = {};
+    getEffectName(name);
+    effectName->Append(name);
+  }
+  if (!pluginDirectory) {
+    pluginDirectory = new vela::data::datastring<32, char>();
+    const char* path = static_cast<const char*>(getDirectory());
+    if (path) {
+      // The directory part: everything up to the last '/', or the whole text when it names no file.
+      char directory[512] = {};
+      std::strncpy(directory, path, sizeof(directory) - 1);
+      char* slash = std::strrchr(directory, '/');
+      if (slash && slash[1] != 0 && std::strchr(slash, '.')) slash[1] = 0;
+      pluginDirectory->Append(directory);
+    }
+  }
+  wantEvents(1);
+  suspended = false;
+}
+
+bool VPlugin::getInputProperties(VstInt32, VstPinProperties*) { return false; }
+
+bool VPlugin::getOutputProperties(VstInt32, VstPinProperties*) { return false; }
+
+bool VPlugin::getEffectName(char* name) {
+  std::strcpy(name, quillon::kProductName);
+  return true;
+}
+
+bool VPlugin::getVendorString(char* text) {
+  std::strcpy(text, quillon::kVendorName);
+  return true;
+}
+
+bool VPlugin::getProductString(char* text) {
+  std::strcpy(text, quillon::kProductName);
+  return true;
+}
+
+VstInt32 VPlugin::getVendorVersion() { return quillon::kVendorVersion; }
+
+VstInt32 VPlugin::canDo(char* text) {
+  static const char* const kYes[] = {"sendVstMidiEvent", "sendVstEvents", "receiveVstEvents", "receiveVstMidiEvent",
+                                     "receiveVstTimeInfo"};
+  for (const char* yes : kYes)
+    if (std::strcmp(text, yes) == 0) return 1;
+  return -1;
+}
+
+const char* VPlugin::PluginHostName() const {
+  static const char* const kNames[] = {"(unknown)",   "Sonar",           "Energy XT",  "Project 5", "FL Studio",
+                                       "Cantabile",   "SaviHost",        "Melodyne",   "Cubase/Nuendo",
+                                       "Cubase4/Nuendo4", "Samplitude", "Tracktion", "Phrazor",   "Usine"};
+  if (!editor) return "";
+  int code = editor->HostCode();
+  if (code < 0 || code > 13) return kNames[0];
+  return kNames[code];
+}
+
+bool VPlugin::EditorOpen(bool lockFree) {
+  if (!editor) return false;
+  if (lockFree) return !editorClosed.load(std::memory_order_acquire);
+  mutex.Lock();
+  bool closed = editorClosed.load(std::memory_order_relaxed);
+  mutex.Unlock();
+  return !closed;
+}

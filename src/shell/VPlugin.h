@@ -1,0 +1,64 @@
+// The house plug-in base between AudioEffectX and the engine: identity, capabilities, editor opcodes,
+// cached names, and the lock through which engine and editor coordinate change notifications.
+#pragma once
+
+#include <atomic>
+
+#include "data/datastring.h"
+#include "platform/vst/AudioEffectX.h"
+#include "threading/VMutex.h"
+
+class VGlobals;
+class VPluginEditor;
+class VPlugin;
+
+// Creates the editor object; installed by the plug-in module (the engine library itself links no GUI).
+using VPluginEditorFactory = VPluginEditor* (*)(VPlugin* plugin, VGlobals* globals, int& status);
+
+class VPlugin : public AudioEffectX {
+ public:
+  VPlugin(audioMasterCallback audioMaster, int& status);
+  ~VPlugin() override;
+
+  VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+  void open() override {}
+  void close() override {}
+  void setSampleRate(float rate) override;
+  void setBlockSize(VstInt32 size) override;
+  void suspend() override;
+  void resume() override;
+  bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+  bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  VstInt32 getVendorVersion() override;
+  VstInt32 canDo(char* text) override;
+
+  const char* PluginHostName() const;
+
+  // True when the editor window is open. Other threads read the flag under `mutex`; the audio thread
+  // passes lockFree and reads the atomic only, so it never waits for the editor.
+  bool EditorOpen(bool lockFree = false);
+
+  static VPluginEditorFactory editorFactory;
+
+  std::atomic<bool> editorClosed;  // written by the editor's open/close, always under `mutex`
+  std::atomic<bool> suspended;
+  VPluginEditor* editor;
+  ERect editRect;
+  VGlobals* globals;
+  vela::data::datastring<32, char>* effectName;
+  vela::data::datastring<32, char>* pluginDirectory;
+  vela::threading::VMutexOS mutex;
+};
+
+// Identity of the plug-in as hosts see it.
+namespace quillon {
+constexpr const char* kProductName = "Quillon";
+constexpr const char* kVendorName = "velaworks";
+constexpr VstInt32 kVendorVersion = 100;
+constexpr VstInt32 kUniqueId = VstFourCC('Q', 'w', 'i', 'l');
+constexpr int kEditorWidth = 562;
+constexpr int kEditorHeight = 686;
+}  // namespace quillon
