@@ -1,7 +1,7 @@
 // Base class of a plug-in editor as the VST 2.x base classes give it.
 #pragma once
 
-#include "platform/vst/VstEvents.h"
+#include "VstEvents.h"
 
 class AudioEffect;
 

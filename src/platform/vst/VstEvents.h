@@ -1,7 +1,7 @@
 // Event lists and the small records of the VST 2.x interface (binary layout checked below).
 #pragma once
 
-#include "platform/vst/AEffect.h"
+#include "AEffect.h"
 
 enum VstEventTypes : VstInt32 {
   kVstMidiType = 1,
