@@ -1,0 +1,49 @@
+// The process-wide drawing data: the shared pen, brush and font lists (they own their elements) and the
+// table of the 29 standard colours that widgets name by index. Built while the library loads, destroyed
+// when it unloads (fonts, then brushes, then pens).
+// Threads: lookups may come from any thread that draws or builds controls; the lists only grow and every
+// find-or-append runs under the data's own lock.
+#pragma once
+
+#include "gui/context/VDrawLists.h"
+#include "threading/VMutex.h"
+
+class VStaticData {
+ public:
+  static constexpr int kColourCount = 29;
+
+  VStaticData();
+  ~VStaticData() = default;
+  VStaticData(const VStaticData&) = delete;
+  VStaticData& operator=(const VStaticData&) = delete;
+
+  // The instance built at load; null before load-time construction and after unload.
+  static VStaticData* Instance();
+  static void SetInstance(VStaticData* data);
+  // Entry index of the load-time table; 0 when there is no instance or no such entry.
+  static int TableColour(int index);
+
+  // Appends the 29 standard colours in order (load time); 29 zero pixels when there is no display.
+  void AddColours();
+  // Appends one pixel; an addition beyond the 29th is ignored.
+  void AddColour(int pixel);
+  // Entry index (0-based) in the order added; 0 for an index outside the entries added.
+  int Colour(int index) const;
+  int ColourCount() const { return colourCount; }
+
+  // The first brush (pen) whose colour is pixel; a solid brush (a solid pen of width 1) is created and
+  // appended when there is none. Never null.
+  vela::gui::context::VDrawBrush* FindBrush(int pixel);
+  vela::gui::context::VDrawPen* FindPen(int pixel);
+  // Hands a font to the font list, which deletes it at unload. A null font is ignored.
+  void AddFont(vela::gui::context::VDrawFont* font);
+
+  vela::gui::context::VPenListOwned penList;
+  vela::gui::context::VBrushListOwned brushList;
+  vela::gui::context::VFontListOwned fontList;
+
+ private:
+  int colours[kColourCount];
+  int colourCount;
+  vela::threading::VMutexOS lock;
+};
