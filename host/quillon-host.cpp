@@ -1,2 +1,14 @@
-#include <cstdio>
-int main(int argc, char** argv) { std::puts("quillon-host: not built yet"); return 1; }
+// quillon-host: a small VST 2.x host on the command line. Each sub-command lives in host/lib; add a
+// command by adding its entry to this table.
+#include <iostream>
+#include <vector>
+
+#include "HostCommand.h"
+#include "InfoCommand.h"
+
+int main(int argc, char** argv) {
+  const std::vector<quillon::host::HostCommand> commands = {
+      quillon::host::InfoCommand(),
+  };
+  return quillon::host::RunHostCommand(argc, argv, commands, std::cout, std::cerr);
+}
