@@ -1,5 +1,6 @@
 // What the plug-in knows about the machine: OS release, processor, monitors; and the requirements test.
-// Filled once per process at library load. The /proc paths can be pointed elsewhere (tests use fixtures).
+// Filled once per process at library load (host thread, before the entry point can run). The /proc paths
+// can be pointed elsewhere (tests use fixtures). Not thread-safe; after load it is only read.
 #pragma once
 
 #include <string>
@@ -23,10 +24,16 @@ struct VSystemPaths {
 class VOperatingSystemData {
  public:
   VOperatingSystemData();
-  // Concatenates the three kernel files; refuses a release below 2.4 (single precision). Returns the flag.
+  // Concatenates the three kernel files (at most 255 characters) and refuses a release below 2.4 as
+  // single precision (so 2.4.x itself is refused). Missing, empty or 4096-byte files are skipped.
+  // Returns the query's flag (always true).
   bool QueryFeatures(const VSystemPaths& paths);
   const char* Text() const { return text; }
   bool Accepted() const { return accepted; }
+
+  // The release test on its own: false when the text starts with a number below 2.4f. A text that
+  // does not start with a number proves nothing and is accepted.
+  static bool ReleaseAccepted(const char* release);
 
  private:
   char text[256];
@@ -44,8 +51,15 @@ enum VProcessorFeature : unsigned {
 class VProcessorData {
  public:
   VProcessorData();
-  // Reads the first 2048 bytes of cpuinfo; errors go to standard error without a line feed.
+  // Reads the first 2048 bytes of cpuinfo (normally the first processor's block). A missing or empty file
+  // leaves everything 0 and writes one error text to standard error (without a line feed).
   void QueryRegistry(const VSystemPaths& paths);
+
+  // The clock as the query rounds it: single precision, plus a tiny addend, to nearest (ties to even).
+  static int RoundClock(double megahertz);
+  // The count when cpuinfo names neither a processor number above 0 nor the cores: the online count,
+  // or the logical count of a hyper-threading family-15 processor as CPUID leaf 1 reports it.
+  static int FallbackCount(unsigned eax, unsigned ebx, unsigned edx, int online);
 
   int count;
   int clock;
@@ -65,12 +79,22 @@ class VSystemData {
 
   void getOSInfos();
   void getCPUInfos();
-  // Needs an X display; implemented with the GUI toolkit.
+  // Needs an X display; implemented with the GUI toolkit (VSystemDataX11.cpp).
   void getDisplayInfos();
   bool Qualifies(bool needSSE, bool needSSE2) const;
-  // Compose the reports and discard them (see the implementation for where they may be shown).
+  // Compose the reports and discard them: nothing is shown at start-up. The Compose forms give the text.
   void ErrorMessage(bool needSSE, bool needSSE2);
   void FeatureMessage();
+  void ComposeErrorMessage(bool needSSE, bool needSSE2, vela::data::datastring<32, char>& report) const;
+  void ComposeFeatureMessage(vela::data::datastring<32, char>& report) const;
+
+  // The toolkit's side of the display information, installed by it; the engine library links no X11.
+  // monitorRect fills x, y, width, height of monitor `index` and answers false past the last one.
+  struct DisplayHooks {
+    void (*destroy)(vela::gui::VDisplay* display) = nullptr;
+    bool (*monitorRect)(const vela::gui::VDisplay* display, int index, int rect[4]) = nullptr;
+  };
+  static DisplayHooks displayHooks;
 
   vela::gui::VDisplay* display;
   int cpuClock;
