@@ -36,6 +36,9 @@ VSTPlugin::VSTPlugin(audioMasterCallback audioMaster, int& status)
     sendEvents.events[i] = reinterpret_cast<VstEvent*>(&sendBuffer[i]);
   }
   for (VSTPluginSoundingNote& s : soundingNotes) s.Free();
+  noteIndex.Reset();
+  scratch.Free();
+  scratchOutputs[0] = scratchOutputs[1] = 0;
 }
 
 VSTPlugin::~VSTPlugin() {

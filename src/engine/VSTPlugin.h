@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "engine/VSTPluginEventQueue.h"
+#include "engine/VSTPluginNoteIndex.h"
 #include "engine/VSTPluginProgram.h"
 #include "engine/VSTPluginSoundingNote.h"
 #include "shell/VPlugin.h"
@@ -44,14 +45,19 @@ class VSTPlugin : public VPlugin {
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
 
-  // Processing. Audio thread only.
+  // Processing. Audio thread only, one call at a time. processEvents copies the host's MIDI events into
+  // inQueue (other event types are skipped; beyond 1024 waiting events the rest are dropped) and returns 0.
+  // processReplacing copies the audio, process adds it; both run one cycle and hand the produced events to
+  // the host in one audioMasterProcessEvents call. While suspended a cycle does nothing.
   VstInt32 processEvents(VstEvents* events) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void suspend() override;
   void resume() override;
 
-  // Releases. edit: audio thread; releaseInputNote: any thread.
+  // Releases; note-offs go to flushQueue (dropped when it is full, the entries are freed all the same) and
+  // are sent in the next cycle after its routed events. edit: all sounding notes, audio thread (end of a
+  // cycle). releaseInputNote: every entry of one input note (0..127, others ignored), any thread.
   void edit();
   void releaseInputNote(int note);
 
@@ -77,11 +83,41 @@ class VSTPlugin : public VPlugin {
   VSTPluginEventQueue<kOutQueueSize> outQueue;
   VSTPluginEventQueue<kFlushQueueSize> flushQueue;
   VSTPluginSoundingNote soundingNotes[kSoundingNotes];
+  // Beside the table: pair -> entry, free entries, started outputs per entry (see VSTPluginNoteIndex).
+  VSTPluginNoteIndex noteIndex;
+  // What the note-on being routed has started; its outputs bitmap says which masks are not 0.
+  VSTPluginSoundingNote scratch;
+  uint64_t scratchOutputs[2];
 
  protected:
-  // Change notifications to the editor, only while its window is open.
-  void NotifyIndexed(VstInt32 index);
-  void NotifyAll();
+  // Change notifications to the editor, only while its window is open. The audio thread passes lockFree
+  // and never waits for the editor's lock; other threads read the flag under it.
+  void NotifyIndexed(VstInt32 index, bool lockFree = false);
+  void NotifyAll(bool lockFree = false);
+  // setParameter and setProgram with the caller's notification path.
+  void ApplyParameter(VstInt32 index, float value, bool audioThread);
+  void ApplyProgram(VstInt32 program, bool audioThread);
+
+  // The cycle's stages: routing of inQueue plus the waiting release note-offs into outQueue; then the send
+  // and the release handshake.
   void midiInProcess();
   void midiPostProcess();
+
+ private:
+  // Routing of one event (noteLock held).
+  void HandleEvent(VstMidiEvent& e);
+  void RouteNoteOn(VstMidiEvent& e, int channel, int note);
+  void Learn(int channel, int note);
+
+  // The sounding-note table (noteLock held).
+  void ClearScratch();
+  void RecordScratch();
+  void ReleaseByNoteOff(VstMidiEvent& e, int channel, int note);
+  // The entry's note-offs built on model (output notes ascending, channels ascending within each).
+  template <typename Queue>
+  void PushNoteOffs(int entry, VstMidiEvent& model, Queue& queue);
+  void FreeEntry(int entry);
+
+  // noteLock for any thread: spins a bounded while (no system call), then waits in the lock's own way.
+  void LockNotes();
 };

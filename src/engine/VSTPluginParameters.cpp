@@ -12,13 +12,13 @@ constexpr const char* kParameterNames[] = {"AC: Reset",   "AC: Clear",   "OP: Th
 constexpr int kHostParameters = 6;
 }  // namespace
 
-void VSTPlugin::NotifyIndexed(VstInt32 index) {
-  // Flag read under the lock, call made after releasing it (see VPlugin::EditorOpen).
-  if (EditorOpen()) editor->postUpdateIndexed(index);
+void VSTPlugin::NotifyIndexed(VstInt32 index, bool lockFree) {
+  // Flag read under the lock (or as an atomic on the audio thread), call made after releasing it.
+  if (EditorOpen(lockFree)) editor->postUpdateIndexed(index);
 }
 
-void VSTPlugin::NotifyAll() {
-  if (EditorOpen()) editor->postUpdate();
+void VSTPlugin::NotifyAll(bool lockFree) {
+  if (EditorOpen(lockFree)) editor->postUpdate();
 }
 
 float VSTPlugin::getParameter(VstInt32 index) {
@@ -41,15 +41,17 @@ float VSTPlugin::getParameter(VstInt32 index) {
   }
 }
 
-void VSTPlugin::setParameter(VstInt32 index, float value) {
+void VSTPlugin::setParameter(VstInt32 index, float value) { ApplyParameter(index, value, false); }
+
+void VSTPlugin::ApplyParameter(VstInt32 index, float value, bool audioThread) {
   if (!(value >= 0.0f && value <= 1.0f)) return;  // also refuses NaN
   const bool on = value > 0.5f;
-  VSTPluginProgram& p = CurrentProgram();
   switch (index) {
     case 0:
       if (on == resetState) return;
       resetState = on;
       if (on) {
+        VSTPluginProgram& p = CurrentProgram();
         p.SetIdentity();
         p.selectedNote = -1;
         flushPending = true;
@@ -59,16 +61,19 @@ void VSTPlugin::setParameter(VstInt32 index, float value) {
       if (on == clearState) return;
       clearState = on;
       if (on) {
+        VSTPluginProgram& p = CurrentProgram();
         p.ClearMatrix();
         p.selectedNote = -1;
         flushPending = true;
       }
       break;
-    case 2:
+    case 2: {
+      VSTPluginProgram& p = CurrentProgram();
       if (on == (p.thru != 0)) return;
       p.thru = on ? 1 : 0;
       if (!on) flushPending = true;
       break;
+    }
     case 3:
     case 4:
     case 5: {
@@ -86,15 +91,15 @@ void VSTPlugin::setParameter(VstInt32 index, float value) {
     case 11:
       break;
     case 10: {
+      // Nearest note, exact halves upwards (0.5 gives 64); the product is taken in single precision.
       const float scaled = value * 127.0f;
-      const long note = std::lround(static_cast<long double>(scaled) + 8.326e-17L);
-      releaseInputNote(static_cast<int>(note));
+      releaseInputNote(static_cast<int>(std::lround(scaled)));
       break;
     }
     default:
       return;
   }
-  NotifyIndexed(index);
+  NotifyIndexed(index, audioThread);
 }
 
 void VSTPlugin::getParameterName(VstInt32 index, char* text) {
@@ -110,11 +115,13 @@ void VSTPlugin::getParameterDisplay(VstInt32 index, char* text) {
 
 void VSTPlugin::getParameterLabel(VstInt32, char* text) { text[0] = 0; }
 
-void VSTPlugin::setProgram(VstInt32 program) {
+void VSTPlugin::setProgram(VstInt32 program) { ApplyProgram(program, false); }
+
+void VSTPlugin::ApplyProgram(VstInt32 program, bool audioThread) {
   if (program < 0 || program > 9) return;
   curProgram = program;
-  flushPending = true;
-  NotifyAll();
+  flushPending = true;  // also when it was already current
+  NotifyAll(audioThread);
 }
 
 namespace {
@@ -145,7 +152,8 @@ void VSTPlugin::setProgramName(char* text) {
 namespace {
 // Everything of a program but its name and the global options.
 void CopySelection(VSTPluginProgram& to, const VSTPluginProgram& from) {
-  std::memcpy(&to.thru, &from.thru, kProgramOptionsSize);
+  std::memcpy(reinterpret_cast<uint8_t*>(&to) + kProgramOptionsOffset,
+              reinterpret_cast<const uint8_t*>(&from) + kProgramOptionsOffset, kProgramOptionsSize);
   to.selectedNote = from.selectedNote;
   std::memcpy(to.routes, from.routes, sizeof(to.routes));
   std::memcpy(to.channels, from.channels, sizeof(to.channels));

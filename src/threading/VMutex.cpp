@@ -39,6 +39,14 @@ void VMutexID::Lock() {
   locked.store(true, std::memory_order_relaxed);
 }
 
+bool VMutexID::TryLock() {
+  int expected = 0;
+  if (!counter.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+    return false;
+  locked.store(true, std::memory_order_relaxed);
+  return true;
+}
+
 void VMutexID::Unlock() {
   locked.store(false, std::memory_order_relaxed);
   counter.fetch_sub(1, std::memory_order_release);

@@ -41,6 +41,8 @@ class VMutexID : public VMutexBase {
   VMutexID& operator=(const VMutexID&) = delete;
   void Lock() override;
   void Unlock() override;
+  // One attempt, never sleeps: for real-time callers that spin a bounded while before falling back to Lock.
+  bool TryLock();
   int Counter() const { return counter.load(std::memory_order_relaxed); }
   bool IsLocked() const { return locked.load(std::memory_order_relaxed); }
 

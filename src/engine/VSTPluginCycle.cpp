@@ -1,0 +1,79 @@
+// The processing cycle: event intake, routing, audio pass-through, one send per cycle and the two-cycle
+// release handshake. Audio thread only; nothing here allocates or takes an OS lock.
+#include <cstring>
+
+#include "engine/VSTPlugin.h"
+
+VstInt32 VSTPlugin::processEvents(VstEvents* events) {
+  if (!events || events->numEvents <= 0) return 0;
+  // The list is numEvents long, beyond the two entries its type declares.
+  VstEvent* const* slots = &events->events[0];
+  const VstInt32 count = events->numEvents;
+  for (VstInt32 i = 0; i < count && inQueue.size() < kInQueueSize; ++i) {
+    const VstEvent* e = slots[i];
+    // Only MIDI records are 32 bytes of MIDI; system-exclusive and other kinds never reach the router.
+    if (!e || e->type != kVstMidiType) continue;
+    inQueue.push(*reinterpret_cast<const VstMidiEvent*>(e));
+  }
+  return 0;
+}
+
+namespace {
+bool AudioUsable(float** inputs, float** outputs, VstInt32 frames) {
+  return frames > 0 && inputs && outputs && inputs[0] && inputs[1] && outputs[0] && outputs[1];
+}
+}  // namespace
+
+void VSTPlugin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  if (suspended.load(std::memory_order_acquire)) return;
+  midiInProcess();
+  if (AudioUsable(inputs, outputs, sampleFrames)) {
+    const size_t bytes = static_cast<size_t>(sampleFrames) * sizeof(float);
+    for (int c = 0; c < 2; ++c)
+      if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], bytes);
+  }
+  midiPostProcess();
+}
+
+void VSTPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+  if (suspended.load(std::memory_order_acquire)) return;
+  midiInProcess();
+  if (AudioUsable(inputs, outputs, sampleFrames)) {
+    for (int c = 0; c < 2; ++c) {
+      const float* in = inputs[c];
+      float* out = outputs[c];
+      for (VstInt32 i = 0; i < sampleFrames; ++i) out[i] += in[i];
+    }
+  }
+  midiPostProcess();
+}
+
+void VSTPlugin::midiPostProcess() {
+  // Send: everything produced this cycle, oldest first, in one call; nothing for an empty cycle.
+  int sent = 0;
+  while (const VstMidiEvent* e = outQueue.pop()) {
+    sendBuffer[sent] = *e;
+    sendEvents.events[sent] = reinterpret_cast<VstEvent*>(&sendBuffer[sent]);
+    ++sent;
+  }
+  if (sent > 0) {
+    sendEvents.numEvents = sent;
+    sendEvents.reserved = 0;
+    sendVstEventsToHost(reinterpret_cast<VstEvents*>(&sendEvents));
+  }
+
+  // Release handshake: carried out at the end of the cycle that sees the request, its note-offs are sent
+  // in the next cycle, and the request is cleared at that cycle's end.
+  if (!flushPending.load(std::memory_order_acquire)) return;
+  if (!flushQueued) {
+    edit();
+    if (flushPending.load(std::memory_order_acquire)) flushQueued = true;
+  } else {
+    flushPending.store(false, std::memory_order_release);
+    flushQueued = false;
+  }
+}
+
+void VSTPlugin::suspend() { VPlugin::suspend(); }
+
+void VSTPlugin::resume() { VPlugin::resume(); }
