@@ -1,5 +1,7 @@
 #include "shell/LoadTime.h"
 
+#include "gui/resources/VStaticData.h"
+
 namespace vela::shell {
 
 namespace {
@@ -18,11 +20,17 @@ LoadTime::LoadTime() {
   systemData->getOSInfos();
   systemData->getCPUInfos();
   systemData->getDisplayInfos();
-  // The static drawing data (pens, brushes, fonts, colour table) is built here after the system data.
+  // Static drawing data: empty pen, brush and font lists and the colour table (zero pixels without a display).
+  auto* drawingData = new VStaticData();
+  drawingData->AddColours();
+  VStaticData::SetInstance(drawingData);
 }
 
 LoadTime::~LoadTime() {
   // Reverse order: static drawing data, system data, then the load-time display.
+  VStaticData* drawingData = VStaticData::Instance();
+  VStaticData::SetInstance(nullptr);
+  delete drawingData;  // fonts, then brushes, then pens
   delete systemData;
 }
 

@@ -178,9 +178,6 @@ class VDrawing {
  private:
   void InitColours();
   void SetForegroundPixel(int pixel);
-  // Draws a 1-bit image (rows MSB first, bytesPerRow each) as a stipple in the current foreground.
-  void DrawStipple(const unsigned char* bits, int width, int height, int bytesPerRow, Rectangle r, int flags,
-                   const Point& offset);
 
   VDrawDevice* device;
   vela::gui::VControl* control;
