@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,23 +62,38 @@ bool ParseHeader(const char* line, Xpm& x) {
   return true;
 }
 
+// The part of a colour line after its key: whitespace, "c", whitespace, "#RRGGBB" and nothing more. Returns
+// the colour in upper case, or "" when the text is anything else.
+std::string ColourSpec(const std::string& tail) {
+  size_t i = 0;
+  auto spaces = [&] {
+    const size_t from = i;
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    return i > from;
+  };
+  if (!spaces() || i >= tail.size() || tail[i++] != 'c' || !spaces()) return "";
+  std::string hex = tail.substr(i);
+  if (hex.size() != 7 || hex[0] != '#') return "";
+  for (size_t k = 1; k < hex.size(); ++k) {
+    if (!std::isxdigit(static_cast<unsigned char>(hex[k]))) return "";
+    hex[k] = char(std::toupper(static_cast<unsigned char>(hex[k])));
+  }
+  return hex;
+}
+
 // Reads the colour lines and rows; the header must have been checked against the expected sizes first, as
 // the array's length is known only from it.
 void ParseBody(const char* const* data, Xpm& x) {
-  static const std::regex colourLine(R"(^\s+c\s+(#[0-9A-Fa-f]{6})$)");
   std::map<std::string, Rgb> keys;
   std::set<std::string> seen;
   for (int i = 0; i < x.colours; ++i) {
     const std::string line = data[1 + i];
-    std::smatch m;
-    const std::string tail = line.size() > size_t(x.cpp) ? line.substr(x.cpp) : "";
-    if (line.size() <= size_t(x.cpp) || !std::regex_match(tail, m, colourLine)) {
+    const std::string hex = line.size() > size_t(x.cpp) ? ColourSpec(line.substr(x.cpp)) : "";
+    if (hex.empty()) {
       x.error = "bad colour line \"" + line + "\"";
       return;
     }
     const std::string key = line.substr(0, x.cpp);
-    std::string hex = m[1].str();
-    for (char& ch : hex) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     if (key.find_first_of("\"\\") != std::string::npos) {
       x.error = "key needs escaping: \"" + key + "\"";
       return;
@@ -145,6 +159,8 @@ TEST(EmbeddedImages, ParserRejectsBrokenData) {
       {"header with a stray field", {"2 1 2 1 x", "  c #000000", ". c #FFFFFF", " ."}},
       {"colour without '#'", {"2 1 2 1", "  c #000000", ". c FFFFFF", " ."}},
       {"short colour", {"2 1 2 1", "  c #000000", ". c #FFFFF", " ."}},
+      {"not a hex digit", {"2 1 2 1", "  c #000000", ". c #FFFFFG", " ."}},
+      {"symbolic colour only", {"2 1 2 1", "  c #000000", ". s white", " ."}},
       {"key defined twice", {"2 1 2 1", "  c #000000", "  c #FFFFFF", "  "}},
       {"colour defined twice", {"2 1 2 1", "  c #00AA00", ". c #00aa00", " ."}},
       {"short row", {"2 1 2 1", "  c #000000", ". c #FFFFFF", "."}},

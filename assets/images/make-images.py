@@ -99,10 +99,6 @@ class Image:
             return
         self.px[y][x] = mix(self.px[y][x], colour, min(alpha, 1.0))
 
-    def add(self, x, y, colour, amount):
-        p = self.px[y][x]
-        self.px[y][x] = tuple(min(255.0, p[i] + colour[i] * amount) for i in range(3))
-
     def rgb8(self):
         return [[tuple(int(round(clamp(c, 0.0, 255.0))) for c in p) for p in row] for row in self.px]
 
@@ -476,6 +472,10 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--preview", help="directory for PNG previews")
     args = ap.parse_args()
+    for need in [CONVERT] + [os.path.join(FONT_DIR, f) for f in ("Lato-Bold.ttf", "Lato-Semibold.ttf")]:
+        if not os.path.exists(need):
+            # ImageMagick would quietly fall back to another font; refuse instead.
+            sys.exit("missing %s (Debian packages imagemagick and fonts-lato)" % need)
 
     arrows = make_arrows()
     write_source(os.path.join(OUT_DIR, "VImagesNav.cpp"),
