@@ -1,7 +1,11 @@
 #include "shell/VPlugin.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "editor/VPluginEditor.h"
 #include "gui/resources/VGlobals.h"
@@ -85,16 +89,39 @@ void VPlugin::resume() {
     pluginDirectory = new vela::data::datastring<32, char>();
     const char* path = static_cast<const char*>(getDirectory());
     if (path) {
-      // The directory part: everything up to the last '/', or the whole text when it names no file.
       char directory[512] = {};
-      std::strncpy(directory, path, sizeof(directory) - 1);
-      char* slash = std::strrchr(directory, '/');
-      if (slash && slash[1] != 0 && std::strchr(slash, '.')) slash[1] = 0;
+      DirectoryPart(path, directory, sizeof(directory));
       pluginDirectory->Append(directory);
     }
   }
   wantEvents(1);
   suspended = false;
+}
+
+void VPlugin::DirectoryPart(const char* path, char* out, size_t size) {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  if (!path || !*path) return;
+  std::string text(path);
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  // Hosts report either the folder the module was loaded from or the module's own path. What exists on
+  // disk decides; a path that does not exist names the module when it ends in ".so".
+  struct stat info;
+  bool isFile;
+  if (stat(text.c_str(), &info) == 0) {
+    isFile = !S_ISDIR(info.st_mode);
+  } else {
+    isFile = text.size() > 3 && strcasecmp(text.c_str() + text.size() - 3, ".so") == 0;
+  }
+  if (isFile) {
+    size_t slash = text.rfind('/');
+    if (slash == std::string::npos)
+      text = ".";
+    else
+      text.erase(slash == 0 ? 1 : slash);
+  }
+  std::strncpy(out, text.c_str(), size - 1);
+  out[size - 1] = 0;
 }
 
 bool VPlugin::getInputProperties(VstInt32, VstPinProperties*) { return false; }

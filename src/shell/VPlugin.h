@@ -37,6 +37,10 @@ class VPlugin : public AudioEffectX {
 
   const char* PluginHostName() const;
 
+  // The directory of a path a host reports for the plug-in: the path itself when it is a directory, the
+  // part before the last '/' when it names the module; no trailing '/'. Host thread (first resume).
+  static void DirectoryPart(const char* path, char* out, size_t size);
+
   // True when the editor window is open. Other threads read the flag under `mutex`; the audio thread
   // passes lockFree and reads the atomic only, so it never waits for the editor.
   bool EditorOpen(bool lockFree = false);
