@@ -5,10 +5,16 @@
 
 #include "HostCommand.h"
 #include "InfoCommand.h"
+#include "PresetCommand.h"
+#include "RouteCommand.h"
 
 int main(int argc, char** argv) {
   const std::vector<quillon::host::HostCommand> commands = {
       quillon::host::InfoCommand(),
+      quillon::host::RouteCommand(),
+      quillon::host::SavePresetCommand(),
+      quillon::host::SaveBankCommand(),
+      quillon::host::LoadPresetCommand(),
   };
   return quillon::host::RunHostCommand(argc, argv, commands, std::cout, std::cerr);
 }
