@@ -250,6 +250,8 @@ class VControl : public VIExtended {
   bool IsMapped() const { return (state & kStateMapped) != 0; }
   bool IsDestroying() const { return destroying.load(); }
   VToolTipData* GetTooltipData() const { return tooltipData; }
+  // Where the tooltip opens when the pointer enters (root coordinates); (0, 0) without tooltip support.
+  VPoint TooltipPosition();
   vela::threading::VTimer* GetTimer() const { return timer; }
   vela::threading::VTimerIdle* GetIdleTimer() const { return idleTimer; }
   // Key of this control in the registry of live controls (the value of "_VELAWND"); 0 while it has none.
@@ -292,7 +294,6 @@ class VControl : public VIExtended {
   void WriteDecorationHints(Display* display);
   void WriteIdentityProperties(Display* display);
   void SetFixedSizeHints(Display* display, int width, int height);
-  void ComputeTooltipPosition(VPoint& point);
   int NextTimerId();
 
   unsigned long registryKey;

@@ -2,7 +2,9 @@
 // manager holding the 13 handlers of a control's outgoing events.
 #pragma once
 
+#include <atomic>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 namespace vela::threading {
@@ -35,26 +37,32 @@ class VEvent {
   void* data;
 };
 
+// The listener list is guarded by a small lock of its own, held only while the list is read or changed
+// (never during a listener call): a timer thread may walk it while the host thread registers.
 class VEventHandler {
  public:
   explicit VEventHandler(int type = 0) : type(type), enabled(false) {}
+  VEventHandler(const VEventHandler&) = delete;
+  VEventHandler& operator=(const VEventHandler&) = delete;
   // Appends unless already present.
   void RegisterControl(VControl* control);
   // Removes the first occurrence, keeping the order of the rest.
   void UnRegisterControl(VControl* control);
   bool IsRegistered(const VControl* control) const;
-  unsigned Count() const { return static_cast<unsigned>(listeners.size()); }
+  unsigned Count() const;
   // Listener at index, or null past the end (the send walk re-reads the length each step).
-  VControl* At(unsigned index) const { return index < listeners.size() ? listeners[index] : nullptr; }
+  VControl* At(unsigned index) const;
   int Type() const { return type; }
-  bool Enabled() const { return enabled; }
-  void SetEnabled(bool on) { enabled = on; }
-  void Clear() { listeners.clear(); listeners.shrink_to_fit(); }
+  void SetType(int t) { type = t; }
+  bool Enabled() const { return enabled.load(); }
+  void SetEnabled(bool on) { enabled.store(on); }
+  void Clear();
 
  private:
+  mutable std::mutex lock;
   std::vector<VControl*> listeners;
   int type;
-  bool enabled;
+  std::atomic<bool> enabled;
 };
 
 class VEventManager {

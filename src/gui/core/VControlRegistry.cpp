@@ -1,0 +1,104 @@
+#include "gui/core/VControlRegistry.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "gui/core/VControl.h"
+
+namespace vela::gui {
+
+namespace {
+constexpr unsigned long kKeyLimit = 0x7fffffffUL;
+// Region requests wait here until delivered; a host that delivers nothing must not make this grow.
+constexpr size_t kMaxPendingRegions = 4096;
+
+struct PendingRegion {
+  VControl* control;
+  context::VDrawRegion* region;
+};
+
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<unsigned long, VControl*> controls;
+  std::unordered_map<unsigned long, PendingRegion> regions;
+  unsigned long nextKey = 0;
+  unsigned long nextRegion = 0;
+};
+
+Registry& Instance() {
+  static Registry* registry = new Registry();  // never destroyed: controls may die during static teardown
+  return *registry;
+}
+
+template <typename Map>
+unsigned long FreshKey(unsigned long& counter, const Map& map) {
+  do {
+    counter = counter >= kKeyLimit ? 1 : counter + 1;
+  } while (map.count(counter));
+  return counter;
+}
+}  // namespace
+
+unsigned long VControlRegistry::Register(VControl* control) {
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  unsigned long key = FreshKey(r.nextKey, r.controls);
+  r.controls[key] = control;
+  return key;
+}
+
+void VControlRegistry::Unregister(unsigned long key, VControl* control) {
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.controls.find(key);
+  if (it != r.controls.end() && it->second == control) r.controls.erase(it);
+  for (auto p = r.regions.begin(); p != r.regions.end();) {
+    if (p->second.control == control)
+      p = r.regions.erase(p);
+    else
+      ++p;
+  }
+}
+
+VControl* VControlRegistry::Find(unsigned long key, Window window) {
+  if (key == 0 || window == 0) return nullptr;
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.controls.find(key);
+  if (it == r.controls.end()) return nullptr;
+  return it->second->GetWindow() == window ? it->second : nullptr;
+}
+
+bool VControlRegistry::IsLive(unsigned long key, const VControl* control) {
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.controls.find(key);
+  return it != r.controls.end() && it->second == control;
+}
+
+unsigned long VControlRegistry::LiveCount() {
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  return static_cast<unsigned long>(r.controls.size());
+}
+
+unsigned long VControlRegistry::PostRegion(VControl* control, context::VDrawRegion* region) {
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (r.regions.size() >= kMaxPendingRegions) return 0;
+  unsigned long handle = FreshKey(r.nextRegion, r.regions);
+  r.regions[handle] = PendingRegion{control, region};
+  return handle;
+}
+
+context::VDrawRegion* VControlRegistry::TakeRegion(unsigned long handle, const VControl* control) {
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.regions.find(handle);
+  if (it == r.regions.end() || it->second.control != control) return nullptr;
+  context::VDrawRegion* region = it->second.region;
+  r.regions.erase(it);
+  return region;
+}
+
+}  // namespace vela::gui

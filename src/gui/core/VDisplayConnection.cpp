@@ -1,0 +1,53 @@
+#include "gui/core/VDisplayConnection.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/HostDisplay.h"
+
+namespace vela::gui {
+
+namespace {
+std::atomic<Display*> loadTimeDisplay{nullptr};
+std::atomic<Display*> hostDisplay{nullptr};
+
+void AdoptFromShell(void* display) { AdoptHostDisplay(static_cast<Display*>(display)); }
+}  // namespace
+
+Display* ActiveDisplay() {
+  Display* host = hostDisplay.load(std::memory_order_acquire);
+  return host ? host : loadTimeDisplay.load(std::memory_order_acquire);
+}
+
+Display* LoadTimeDisplay() { return loadTimeDisplay.load(std::memory_order_acquire); }
+Display* HostDisplay() { return hostDisplay.load(std::memory_order_acquire); }
+
+void OpenLoadTimeDisplay() {
+  if (loadTimeDisplay.load()) return;
+  const char* name = std::getenv("DISPLAY");
+  Display* display = XOpenDisplay(name ? name : ":0.0");
+  if (!display) {
+    std::fputs("Error: XOpenDisplay failed.\n", stderr);
+    return;
+  }
+  XFlush(display);
+  loadTimeDisplay.store(display, std::memory_order_release);
+}
+
+void CloseLoadTimeDisplay() {
+  Display* display = loadTimeDisplay.exchange(nullptr);
+  if (display) XCloseDisplay(display);
+}
+
+void AdoptHostDisplay(Display* display) {
+  if (!display) return;
+  Display* expected = nullptr;
+  hostDisplay.compare_exchange_strong(expected, display, std::memory_order_acq_rel);
+}
+
+void InstallHostDisplayAdopter() { vela::shell::SetHostDisplayAdopter(&AdoptFromShell); }
+
+void ResetHostDisplay() { hostDisplay.store(nullptr, std::memory_order_release); }
+
+}  // namespace vela::gui

@@ -1,0 +1,173 @@
+#include "threading/VTimerIdle.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "threading/VTimerThread.h"
+
+namespace vela::threading {
+
+namespace {
+
+struct IdleEntry {
+  void* data;
+  VTimerIdle::IdleFunction function;
+  bool operator==(const IdleEntry& o) const { return data == o.data && function == o.function; }
+};
+
+struct IdleState {
+  std::mutex lock;
+  std::condition_variable callDone;
+  std::vector<IdleEntry> idledata;
+  bool calling = false;
+  IdleEntry current{nullptr, nullptr};
+  bool idletimerrunning = false;
+  int period = 0;
+  VTimerThread* thread = nullptr;
+};
+
+IdleState& State() {
+  static IdleState* state = new IdleState();  // outlives every static destructor that may remove entries
+  return *state;
+}
+
+// Walks the list by index, reading its bounds again after each call (a call may add or remove entries).
+void IdleLoop(VTimerThreadState& thread, unsigned ms) {
+  IdleState& s = State();
+  do {
+    for (std::size_t i = 0;; ++i) {
+      IdleEntry entry{nullptr, nullptr};
+      {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (i >= s.idledata.size()) break;
+        entry = s.idledata[i];
+        if (!entry.function || !*entry.function) continue;
+        s.calling = true;
+        s.current = entry;
+      }
+      (*entry.function)(entry.data);
+      {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.calling = false;
+        s.callDone.notify_all();
+      }
+      if (thread.Stopping()) return;
+    }
+  } while (thread.SleepFor(ms));
+}
+
+bool OnIdleThread(IdleState& s) { return s.thread && s.thread->OnWorker(); }
+
+// Removes the first equal entry and waits until a running call of it has returned (unless called from
+// that call). Expects the lock held.
+bool RemoveLocked(IdleState& s, std::unique_lock<std::mutex>& guard, const IdleEntry& entry, bool onIdleThread) {
+  auto it = std::find(s.idledata.begin(), s.idledata.end(), entry);
+  if (it == s.idledata.end()) return false;
+  s.idledata.erase(it);
+  if (!onIdleThread) s.callDone.wait(guard, [&] { return !(s.calling && s.current == entry); });
+  return true;
+}
+
+void StopThread(VTimerThread* thread) {
+  if (!thread) return;
+  thread->Stop();
+  delete thread;
+}
+
+// Library unload: the idle thread must not outlive the code it runs.
+struct UnloadStop {
+  ~UnloadStop() { VTimerIdle::Shutdown(); }
+} unloadStop;
+
+}  // namespace
+
+VTimerIdle::VTimerIdle(vela::gui::VControl* owner, int timerId, int ms, bool f)
+    : control(owner), function(nullptr), data(nullptr), id(timerId), period(ms), flag(f) {
+  IdleState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.idletimerrunning) return;
+  const unsigned sleep = static_cast<unsigned>(std::max(1, period));
+  VTimerThread* thread = new VTimerThread(2);
+  if (!thread->Start([sleep](VTimerThreadState& state) { IdleLoop(state, sleep); })) {
+    delete thread;
+    return;
+  }
+  s.thread = thread;
+  s.period = period;
+  s.idletimerrunning = true;
+}
+
+VTimerIdle::~VTimerIdle() {
+  IdleState& s = State();
+  VTimerThread* stop = nullptr;
+  {
+    std::unique_lock<std::mutex> guard(s.lock);
+    RemoveLocked(s, guard, IdleEntry{data, function}, OnIdleThread(s));
+    if (s.idletimerrunning && s.idledata.empty()) {
+      stop = s.thread;
+      s.thread = nullptr;
+      s.period = 0;
+      s.idletimerrunning = false;
+    }
+  }
+  StopThread(stop);
+}
+
+void VTimerIdle::Register(IdleFunction fn, void* d) {
+  function = fn;
+  data = d;
+  AddIdleFunction(fn, d);
+}
+
+void VTimerIdle::Unregister() { RemoveIdleFunction(function, data); }
+
+bool VTimerIdle::AddIdleFunction(IdleFunction fn, void* d) {
+  IdleState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  const IdleEntry entry{d, fn};
+  if (std::find(s.idledata.begin(), s.idledata.end(), entry) != s.idledata.end()) return false;
+  s.idledata.push_back(entry);
+  return true;
+}
+
+bool VTimerIdle::RemoveIdleFunction(IdleFunction fn, void* d) {
+  IdleState& s = State();
+  std::unique_lock<std::mutex> guard(s.lock);
+  return RemoveLocked(s, guard, IdleEntry{d, fn}, OnIdleThread(s));
+}
+
+std::size_t VTimerIdle::IdleFunctionCount() {
+  IdleState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.idledata.size();
+}
+
+bool VTimerIdle::IdleThreadRunning() {
+  IdleState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.idletimerrunning;
+}
+
+int VTimerIdle::IdlePeriod() {
+  IdleState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.idletimerrunning ? s.period : 0;
+}
+
+void VTimerIdle::Shutdown() {
+  IdleState& s = State();
+  VTimerThread* stop = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.idledata.clear();
+    stop = s.thread;
+    s.thread = nullptr;
+    s.period = 0;
+    s.idletimerrunning = false;
+  }
+  StopThread(stop);
+}
+
+}  // namespace vela::threading

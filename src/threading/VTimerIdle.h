@@ -1,0 +1,58 @@
+// The process-wide idle thread and its list of idle functions.
+//
+// The first VTimerIdle made while no idle thread runs starts it and decides its period; every period the
+// thread calls each listed function (through the function pointer it points to) with its data, in list
+// order. The VTimerIdle destructor that leaves the list empty stops the thread.
+//
+// Threads: VTimerIdle objects are made and deleted by controls on the host thread (or the idle thread
+// itself). The list is guarded by a lock that is never held during a call. Once a removal (Unregister,
+// RemoveIdleFunction or the destructor) has returned, the removed function is not running and will not
+// be called again, unless the removal was made from inside an idle call.
+#pragma once
+
+#include <cstddef>
+
+namespace vela::gui {
+class VControl;
+}
+
+namespace vela::threading {
+
+class VTimerIdle {
+ public:
+  using IdleFunction = void (**)(void*);
+
+  VTimerIdle(vela::gui::VControl* control, int id, int period, bool flag);
+  virtual ~VTimerIdle();
+  VTimerIdle(const VTimerIdle&) = delete;
+  VTimerIdle& operator=(const VTimerIdle&) = delete;
+
+  // Stores the pair and lists it unless the same pair is listed already.
+  void Register(IdleFunction function, void* data);
+  // Removes the first listed entry equal to the stored pair.
+  void Unregister();
+
+  IdleFunction Function() const { return function; }
+  void* Data() const { return data; }
+  int Id() const { return id; }
+  int Period() const { return period; }
+
+  // The process-wide list and thread.
+  static bool AddIdleFunction(IdleFunction function, void* data);     // false when already listed
+  static bool RemoveIdleFunction(IdleFunction function, void* data);  // false when not listed
+  static std::size_t IdleFunctionCount();
+  static bool IdleThreadRunning();
+  static int IdlePeriod();  // period of the running idle thread, 0 when none
+  // Library unload: stops the idle thread if it still runs and empties the list.
+  static void Shutdown();
+
+ private:
+  vela::gui::VControl* control;
+  IdleFunction function;
+  void* data;
+  int id;
+  int period;
+  bool flag;
+};
+
+}  // namespace vela::threading

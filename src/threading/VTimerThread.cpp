@@ -1,0 +1,106 @@
+#include "threading/VTimerThread.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+namespace vela::threading {
+
+namespace {
+struct Launch {
+  std::shared_ptr<VTimerThreadState> state;
+  VTimerThread::Body body;
+};
+}  // namespace
+
+bool VTimerThreadState::SleepFor(unsigned ms) {
+  std::unique_lock<std::mutex> guard(lock);
+  wake.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stopRequested; });
+  return !stopRequested;
+}
+
+bool VTimerThreadState::Stopping() {
+  std::lock_guard<std::mutex> guard(lock);
+  return stopRequested;
+}
+
+// Friend access for the routine below.
+class VTimerThreadAccess {
+ public:
+  static void* Routine(void* argument);
+};
+
+void* VTimerThreadAccess::Routine(void* argument) {
+  int previous = 0;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+  VThread* orphan = nullptr;
+  {
+    Launch* launch = static_cast<Launch*>(argument);
+    std::shared_ptr<VTimerThreadState> state = std::move(launch->state);
+    VTimerThread::Body body = std::move(launch->body);
+    delete launch;
+    {
+      std::lock_guard<std::mutex> guard(state->lock);
+      state->worker = pthread_self();
+      state->workerKnown = true;
+    }
+    if (!state->Stopping()) body(*state);
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->parked = true;
+    orphan = state->orphan;
+    state->orphan = nullptr;
+    state->wake.notify_all();
+  }
+  // Out of the body and holding nothing: from here on the thread may be cancelled.
+  delete orphan;  // a self-stop: this cancels the calling thread at its next cancellation point
+  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
+  for (;;) pause();
+  return nullptr;
+}
+
+VTimerThread::VTimerThread(int priority) : priorityClass(priority), thread(nullptr) {}
+
+VTimerThread::~VTimerThread() { Stop(); }
+
+bool VTimerThread::OnWorker() const {
+  if (!state) return false;
+  std::lock_guard<std::mutex> guard(state->lock);
+  return state->workerKnown && pthread_equal(state->worker, pthread_self());
+}
+
+bool VTimerThread::Start(Body body) {
+  Stop();
+  state = std::make_shared<VTimerThreadState>();
+  thread = new VThread(priorityClass);
+  Launch* launch = new Launch{state, std::move(body)};
+  thread->Start(&VTimerThreadAccess::Routine, launch);
+  if (!thread->IsRunning()) {
+    delete launch;
+    delete thread;
+    thread = nullptr;
+    state.reset();
+    return false;
+  }
+  return true;
+}
+
+void VTimerThread::Stop() {
+  if (!thread) return;
+  const bool self = OnWorker();
+  {
+    std::unique_lock<std::mutex> guard(state->lock);
+    state->stopRequested = true;
+    state->wake.notify_all();
+    if (self) {
+      state->orphan = thread;
+      thread = nullptr;
+    } else {
+      state->wake.wait(guard, [this] { return state->parked; });
+    }
+  }
+  delete thread;  // cancels the parked thread
+  thread = nullptr;
+  state.reset();
+}
+
+}  // namespace vela::threading
