@@ -1,5 +1,6 @@
 #include "shell/LoadTime.h"
 
+#include "gui/core/VDisplayConnection.h"
 #include "gui/resources/VStaticData.h"
 
 namespace vela::shell {
@@ -15,7 +16,10 @@ LoadTime& LoadTime::Instance() {
 }
 
 LoadTime::LoadTime() {
-  // The toolkit opens the load-time display here (before the system data) once it exists.
+  // The load-time display first: the system data's monitors and the colour table are read from it.
+  vela::gui::OpenLoadTimeDisplay();
+  // A host's display passed with effEditOpen becomes the toolkit's host display when none is set.
+  vela::gui::InstallHostDisplayAdopter();
   systemData = new vela::system::VSystemData();
   systemData->getOSInfos();
   systemData->getCPUInfos();
@@ -32,6 +36,7 @@ LoadTime::~LoadTime() {
   VStaticData::SetInstance(nullptr);
   delete drawingData;  // fonts, then brushes, then pens
   delete systemData;
+  vela::gui::CloseLoadTimeDisplay();
 }
 
 }  // namespace vela::shell
