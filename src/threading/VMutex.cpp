@@ -18,8 +18,11 @@ void VMutexOS::Lock() {
 }
 
 void VMutexOS::Unlock() {
+  // Cleared while still held: once unlocked, the next holder's Lock owns the flag.
+  const bool was = locked;
+  locked = false;
   int result = pthread_mutex_unlock(&mutex);
-  if (result != EPERM && result != EINVAL) locked = false;
+  if (result == EPERM || result == EINVAL) locked = was;
 }
 
 VMutexID::~VMutexID() {
