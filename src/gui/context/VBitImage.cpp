@@ -8,9 +8,11 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-// Nearest integer, halves away from zero, after the small nudge the sizes are computed with.
-int RoundSize(float value) { return static_cast<int>(std::lround(static_cast<double>(value) + 8.326e-17)); }
-int Round(float value) { return static_cast<int>(std::lround(value)); }
+// Nearest integer, halves upwards: every half-way coordinate moves the same way, so a turned image is a
+// shifted copy of the source and no row or column is lost or doubled around 0.
+int Round(double value) { return static_cast<int>(std::floor(value + 0.5)); }
+// The image sizes are rounded after a small nudge.
+int RoundSize(float value) { return Round(static_cast<double>(value) + 8.326e-17); }
 int MakeOdd(int value) { return value % 2 == 0 ? value + 1 : value; }
 
 }  // namespace
@@ -25,8 +27,16 @@ VBitImage RotateBits(const VBitImage& source, int angle) {
   const int cI = source.width;
   const int rI = source.height;
   const float radians = static_cast<float>(angle) * kDegreesToRadians;
-  const float s = std::sin(radians);
-  const float c = std::cos(radians);
+  float s = std::sin(radians);
+  float c = std::cos(radians);
+  if (angle % 90 == 0) {
+    // Exact values on the axes: cos(270 degrees) in single precision is about 1e-7, and that remainder
+    // would tip some half-way coordinates one way and others the other, doubling a row of the text.
+    const int quarter = ((angle / 90) % 4 + 4) % 4;
+    const float sines[4] = {0.0f, 1.0f, 0.0f, -1.0f};
+    s = sines[quarter];
+    c = sines[(quarter + 1) % 4];
+  }
   const int cO = MakeOdd(RoundSize(std::fabs(rI * s) + std::fabs(cI * c) + 0.99999f + 2.0f));
   const int rO = MakeOdd(RoundSize(std::fabs(rI * c) + std::fabs(cI * s) + 0.99999f + 2.0f));
   VBitImage out(cO, rO, (cO - 1) / 8 + 1);

@@ -10,7 +10,7 @@ namespace {
 
 const char kCharsetTail[] = "-*-*-*-*-*-iso8859-1";
 const char kLargeFallback[] = "-adobe-helvetica-bold-r-normal--34-*-*-*-*-*-iso8859-1";
-constexpr int kFirstHelveticaSize = 8;
+constexpr int kLastFixedSize = 8;
 constexpr int kFirstLargeSize = 13;
 
 struct LoadContext {
@@ -39,7 +39,8 @@ std::vector<std::string> VDrawFont::CandidateNames(int size, bool bold, bool ita
                     kCharsetTail);
     return names;
   }
-  if (p < kFirstHelveticaSize) {
+  // Size 7 (8 pixels) is still the small fixed font: Helvetica starts above 8 pixels.
+  if (p <= kLastFixedSize) {
     names.push_back("-misc-fixed-medium-r-*--" + std::to_string(p) + kCharsetTail);
   } else if (p < kFirstLargeSize) {
     names.push_back("-adobe-helvetica-" + weight + (italic ? "-o-*--" : "-r-*--") + std::to_string(p) +

@@ -13,7 +13,8 @@ namespace vela::gui::context {
 
 class VDrawFont {
  public:
-  // size s gives the pixel size s + s / 4. flag has no effect; family null picks the fixed patterns.
+  // size s gives the pixel size p = s + s / 4: the fixed font up to 8 pixels, Helvetica up to 12, larger
+  // Helvetica sizes from p + 4 down to 13. flag has no effect; family null picks these fixed patterns.
   // Fonts the server does not know leave the font without metrics: text with it draws nothing.
   VDrawFont(int size, bool bold, bool italic, bool flag, const char* family);
   // Unloads the font and frees the metrics.

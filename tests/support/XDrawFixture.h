@@ -1,0 +1,173 @@
+// Shared fixture of the drawing tests: the load-time display and drawing data, pixmaps and windows to draw
+// on, read-back of their pixels, and a count of X errors (every test expects none).
+#pragma once
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its templates.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gui/context/VColour.h"
+#include "gui/context/VDrawDevice.h"
+#include "gui/context/VDrawing.h"
+#include "gui/core/VDisplayConnection.h"
+#include "shell/LoadTime.h"
+
+namespace quillon::test {
+
+// The drawing tests put their windows right of this x on the 2304-pixel-wide test screen, away from the
+// windows of other tests that run at the same time (a covered window reads back black).
+constexpr int kWindowAreaX = 1680;
+
+// The pixels of a drawable, row by row.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned long> values;
+
+  unsigned long At(int x, int y) const { return values[static_cast<std::size_t>(y * width + x)]; }
+  // Pixels equal to value.
+  int Count(unsigned long value) const {
+    int n = 0;
+    for (unsigned long v : values) n += v == value ? 1 : 0;
+    return n;
+  }
+  // Bounding box (x1, y1, x2, y2 exclusive) of the pixels other than background; all 0 when none.
+  vela::math::geom::Rectangle<int, 2> Ink(unsigned long background) const {
+    int x1 = width, y1 = height, x2 = 0, y2 = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (At(x, y) == background) continue;
+        x1 = x < x1 ? x : x1;
+        y1 = y < y1 ? y : y1;
+        x2 = x + 1 > x2 ? x + 1 : x2;
+        y2 = y + 1 > y2 ? y + 1 : y2;
+      }
+    }
+    if (x2 == 0) return {0, 0, 0, 0};
+    return {x1, y1, x2, y2};
+  }
+  // Rows of '#' (not background) and '.', the area r only.
+  std::vector<std::string> Art(unsigned long background, const vela::math::geom::Rectangle<int, 2>& r) const {
+    std::vector<std::string> rows;
+    for (int y = r.y1; y < r.y2; ++y) {
+      std::string row;
+      for (int x = r.x1; x < r.x2; ++x) row += At(x, y) == background ? '.' : '#';
+      rows.push_back(row);
+    }
+    return rows;
+  }
+};
+
+class XDrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    vela::gui::OpenLoadTimeDisplay();
+    (void)vela::shell::LoadTime::Instance();
+  }
+
+  void SetUp() override {
+    display = vela::gui::ActiveDisplay();
+    ASSERT_NE(display, nullptr) << "no X display (DISPLAY)";
+    XSync(display, False);
+    errors = 0;
+    previousHandler = XSetErrorHandler(&CountError);
+    black = vela::gui::context::VCOL(0, 0, 0);
+    white = vela::gui::context::VCOL(255, 255, 255);
+  }
+
+  void TearDown() override {
+    if (!display) return;
+    XSync(display, False);
+    EXPECT_EQ(errors, 0) << "X errors while drawing";
+    for (Pixmap p : pixmaps) XFreePixmap(display, p);
+    for (Window w : windows) XDestroyWindow(display, w);
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
+  }
+
+  // A pixmap of the default depth filled with fill.
+  Pixmap NewPixmap(int w, int h, unsigned long fill) {
+    Pixmap p = XCreatePixmap(display, DefaultRootWindow(display), static_cast<unsigned>(w), static_cast<unsigned>(h),
+                             static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))));
+    GC gc = XCreateGC(display, p, 0, nullptr);
+    XSetForeground(display, gc, fill);
+    XFillRectangle(display, p, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFreeGC(display, gc);
+    pixmaps.push_back(p);
+    return p;
+  }
+
+  // A mapped top-level window at (x, y) with background fill; returns once the server has shown it.
+  Window NewWindow(int x, int y, int w, int h, unsigned long fill) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = fill;
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
+    Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
+                                  static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    XMapRaised(display, window);
+    XEvent event;
+    XWindowEvent(display, window, ExposureMask, &event);
+    windows.push_back(window);
+    return window;
+  }
+
+  Pixels Read(Drawable d, int w, int h) {
+    XSync(display, False);
+    Pixels pixels;
+    XImage* image = XGetImage(display, d, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    pixels.width = w;
+    pixels.height = h;
+    pixels.values.resize(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) pixels.values[static_cast<std::size_t>(y * w + x)] = XGetPixel(image, x, y);
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  // Writes a drawable as PNG (through a PPM and /usr/bin/convert); false when that fails.
+  bool SavePng(Drawable d, int w, int h, const std::string& path) {
+    Pixels pixels = Read(d, w, h);
+    const std::string ppm = path + ".ppm";
+    FILE* f = std::fopen(ppm.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    for (unsigned long v : pixels.values) {
+      unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+    const std::string command = "/usr/bin/convert '" + ppm + "' '" + path + "' 2>/dev/null";
+    const bool ok = std::system(command.c_str()) == 0;
+    std::remove(ppm.c_str());
+    return ok;
+  }
+
+  static int CountError(Display*, XErrorEvent*) {
+    ++errors;
+    return 0;
+  }
+
+  Display* display = nullptr;
+  unsigned long black = 0;
+  unsigned long white = 0;
+  static inline int errors = 0;
+
+ private:
+  int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
+  std::vector<Pixmap> pixmaps;
+  std::vector<Window> windows;
+};
+
+}  // namespace quillon::test
