@@ -27,6 +27,8 @@ struct VSTPluginProgram {
   uint16_t channels[kNumNotes][kNumNotes];  // channel mask per cell; 0 = the input's channel
   uint32_t ccRoutes[kNumNotes][4];  // bit set: send as Control Change
 
+  // The editing cell, or -1 when the stored value is none or outside the grid (loaded records are not checked).
+  int32_t SelectedCell() const { return selectedNote >= 0 && selectedNote < kNumNotes * kNumNotes ? selectedNote : -1; }
   bool Route(int input, int output) const { return (routes[input][output >> 5] >> (output & 31)) & 1u; }
   bool CcRoute(int input, int output) const { return (ccRoutes[input][output >> 5] >> (output & 31)) & 1u; }
   // The identity routing with no channel masks and no conversion; or an empty matrix.
