@@ -1,0 +1,56 @@
+// The two routers the benchmarks drive, behind one small interface: the real engine (constructed
+// directly and driven through its AEffect, with a plain C host callback) and the literal reference.
+// Both hand each cycle's events to a Capture, which counts them and, while checking, keeps copies.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ReferenceRouter.h"
+
+namespace quillon::bench {
+
+struct Capture {
+  bool keep = false;  // copy every event (checking); off while measuring, so the sink only counts
+  long events = 0;
+  long calls = 0;
+  std::vector<std::vector<VstMidiEvent>> lists;
+
+  void Take(const VstEvents* list);
+  void Clear() {
+    events = calls = 0;
+    lists.clear();
+  }
+};
+
+class Router {
+ public:
+  virtual ~Router() = default;
+  virtual void Load(const VSTPluginProgram& program) = 0;  // becomes the current program; notes released
+  virtual void Send(VstEvents* events) = 0;
+  virtual void Cycle() = 0;  // one 64-frame processReplacing
+  virtual void Edit() = 0;   // release all sounding notes now (audio thread)
+  Capture capture;
+};
+
+std::unique_ptr<Router> MakeEngine();
+std::unique_ptr<Router> MakeReference();
+
+// Owns MIDI event records and the VstEvents list pointing at them.
+class EventBlock {
+ public:
+  EventBlock() = default;
+  explicit EventBlock(std::vector<VstMidiEvent> events);
+  EventBlock(const EventBlock&) = delete;
+  EventBlock& operator=(const EventBlock&) = delete;
+  VstEvents* List() { return reinterpret_cast<VstEvents*>(storage.data()); }
+  bool Empty() const { return events.empty(); }
+
+ private:
+  std::vector<VstMidiEvent> events;
+  std::vector<VstIntPtr> storage;
+};
+
+VstMidiEvent Midi(int status, int data1, int data2, int delta = 0);
+
+}  // namespace quillon::bench
