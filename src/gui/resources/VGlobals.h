@@ -11,9 +11,14 @@ namespace vela::gui {
 class VCursor;
 }
 
+// Built by the plug-in object (host thread); lives as long as it. The id counter changes only atomically
+// (timer threads, editor open/close); the other fields are written by the editor on the host's thread.
 class VGlobals {
  public:
+  // Counter 0, empty texts, no host window or cursor, the mutex ready, the generator seeded from the clock
+  // (after a 3 ms pause, so that two sets made in quick succession differ).
   VGlobals();
+  // Frees the texts and destroys the mutex; owns nothing else.
   ~VGlobals() = default;
   VGlobals(const VGlobals&) = delete;
   VGlobals& operator=(const VGlobals&) = delete;
@@ -26,7 +31,7 @@ class VGlobals {
   vela::data::datastring<32, char> name;
   vela::data::datastring<32, char> directory;
   unsigned long hostWindow;  // X Window of the editor's last open; 0 while closed
-  vela::gui::VCursor* cursor;  // not owned
+  vela::gui::VCursor* cursor;  // the editor's cursor while open, else null; not owned
   vela::threading::VMutexOS lock;
   vela::math::random::generator::VRandomMarsaglia generator;
 };
