@@ -319,7 +319,6 @@ TEST(PresetChunksThroughHost, ProgramFileGoesIntoTheCurrentProgramOnly) {
   const std::string written = dir.File("p3.fxp");
   auto source = StartedPlugin();
   ASSERT_TRUE(source);
-  const std::vector<unsigned char> defaults = source->GetChunk(false);
   const std::vector<unsigned char> program = RandomBytes(kProgramChunk, 4);
   source->SetProgram(3);
   ASSERT_EQ(source->SetChunk(program, true), 1);
@@ -340,8 +339,9 @@ TEST(PresetChunksThroughHost, ProgramFileGoesIntoTheCurrentProgramOnly) {
   auto target = StartedPlugin();
   ASSERT_TRUE(target);
   target->SetProgram(8);
+  const std::vector<unsigned char> before = target->GetChunk(false);
   ASSERT_TRUE(LoadPresetFile(*target, written, &error)) << error;
-  std::vector<unsigned char> expected = defaults;
+  std::vector<unsigned char> expected = before;
   std::copy(program.begin(), program.end(), expected.begin() + 8 * kProgramChunk);
   EXPECT_EQ(target->GetChunk(false), expected);
 }
