@@ -1,5 +1,6 @@
 // Our host on VST 2.x plug-ins we did not write (Debian's amsynth and zam-plugins): it must speak the
 // interface as other plug-ins expect, not only as ours does.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@ std::unique_ptr<Plugin> LoadOrSkip(const char* path, std::string& why) {
     why = std::string(path) + " is not installed (Debian package amsynth / zam-plugins); skipping";
     return nullptr;
   }
+  // Kept mapped for the rest of the process, so that leak reports inside third-party code name its module
+  // (tests/lsan.supp suppresses those; they are not ours to fix).
+  dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   std::string error;
   std::unique_ptr<Plugin> plugin = Plugin::Load(path, quillon::host::HostOptions(), &error);
   if (!plugin) why = std::string(path) + ": " + error;
