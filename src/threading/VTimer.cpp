@@ -16,10 +16,12 @@ VTimerObject::VTimerObject()
 }
 
 VTimerObject::~VTimerObject() {
+  std::lock_guard<std::mutex> guard(lifecycle);
   delete thread;  // stops and waits
 }
 
 void VTimerObject::Start(vela::gui::VControl* target, int timerId, unsigned ms) {
+  std::lock_guard<std::mutex> guard(lifecycle);
   if (thread) {
     thread->Stop();  // out of the event record before it is changed
     delete thread;
@@ -49,6 +51,7 @@ void VTimerObject::Start(vela::gui::VControl* target, int timerId, unsigned ms) 
 }
 
 void VTimerObject::Stop() {
+  std::lock_guard<std::mutex> guard(lifecycle);
   active.store(false);
   if (thread) {
     thread->Stop();
@@ -68,8 +71,8 @@ VTimer::~VTimer() {
 
 void VTimer::Start(unsigned ms) {
   period = ms;
+  started = true;  // before the thread exists: a listener may stop the timer at its first tick
   worker->Start(control, static_cast<int>(id), ms);
-  started = true;
 }
 
 void VTimer::Stop() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "threading/VTimerThread.h"
 
@@ -35,6 +36,9 @@ class VTimerObject {
   const vela::gui::VEvent* Event() const { return event; }
 
  private:
+  // Start, Stop and the destructor hold it: a listener stopping its timer from the timer's own thread
+  // waits until the Start that made the thread has finished.
+  std::mutex lifecycle;
   VTimerThread* thread;  // null while stopped
   vela::gui::VControl* control;
   // Prepared once: type 9, value1 1. Shared with the running body so that a timer stopped and deleted
