@@ -1,7 +1,5 @@
 #include "threading/VTimerThread.h"
 
-#include <unistd.h>
-
 #include <chrono>
 
 namespace vela::threading {
@@ -45,16 +43,15 @@ void* VTimerThreadAccess::Routine(void* argument) {
       state->workerKnown = true;
     }
     if (!state->Stopping()) body(*state);
-    std::lock_guard<std::mutex> guard(state->lock);
+    std::unique_lock<std::mutex> guard(state->lock);
     state->parked = true;
     orphan = state->orphan;
     state->orphan = nullptr;
     state->wake.notify_all();
+    if (!orphan) state->wake.wait(guard, [&] { return state->released; });
   }
-  // Out of the body and holding nothing: from here on the thread may be cancelled.
-  delete orphan;  // a self-stop: this cancels the calling thread at its next cancellation point
-  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
-  for (;;) pause();
+  // A self-stop: the thread deletes its own VThread (the cancel request it makes stays pending).
+  delete orphan;
   return nullptr;
 }
 
@@ -98,8 +95,13 @@ void VTimerThread::Stop() {
       state->wake.wait(guard, [this] { return state->parked; });
     }
   }
-  delete thread;  // cancels the parked thread
+  delete thread;  // the parked thread is alive and cannot be cancelled: the request never acts
   thread = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->released = true;
+    state->wake.notify_all();
+  }
   state.reset();
 }
 

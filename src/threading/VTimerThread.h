@@ -1,8 +1,9 @@
 // The worker thread behind timers and the idle thread, stopped cooperatively.
 //
-// The body runs with cancellation disabled, so no thread is ever cancelled inside a callback. Stop asks the
+// The thread runs with cancellation disabled, so it is never cancelled inside a callback. Stop asks the
 // body to return, wakes its sleep, waits until the thread has left the body (and so the object it served)
-// and holds no lock, and only then deletes the VThread, whose cancel ends the thread where it is parked.
+// and holds no lock, then deletes the VThread (its cancel request stays pending and never acts, while the
+// thread is certainly alive) and releases the thread, which returns normally.
 // Called from the worker itself (a listener stopping its own timer), Stop only asks; the thread ends once
 // the body returns.
 #pragma once
@@ -32,6 +33,7 @@ class VTimerThreadState {
   std::condition_variable wake;
   bool stopRequested = false;
   bool parked = false;
+  bool released = false;
   bool workerKnown = false;
   pthread_t worker{};
   VThread* orphan = nullptr;  // set when the worker stopped itself; it deletes it on leaving
