@@ -28,7 +28,10 @@ class VSTPlugin : public VPlugin {
   VSTPlugin(audioMasterCallback audioMaster, int& status);
   ~VSTPlugin() override;
 
-  // Parameters, programs, commands. Host threads and the editor's idle thread.
+  // Parameters, programs, commands. Host threads (the audio thread too, for automation) and the editor's
+  // idle thread; no engine lock except noteLock for setParameter(10), which releases one input note at
+  // once. Releases of all notes are only requested here. The editor is notified after the flag test under
+  // the plug-in's mutex (see NotifyIndexed).
   float getParameter(VstInt32 index) override;
   void setParameter(VstInt32 index, float value) override;
   void getParameterName(VstInt32 index, char* text) override;
@@ -41,14 +44,17 @@ class VSTPlugin : public VPlugin {
   void copySelProgram();
   void pasteSelProgram();
 
-  // Chunks. Host thread.
+  // Chunks. Host thread. getChunk hands out the engine's own records (no copy). setChunk: 1 when loaded
+  // (also a longer chunk, with the newer-version message through VInfo), then the program is re-selected;
+  // 0 for a shorter one or null data, nothing changed.
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
 
   // Processing. Audio thread only, one call at a time. processEvents copies the host's MIDI events into
   // inQueue (other event types are skipped; beyond 1024 waiting events the rest are dropped) and returns 0.
   // processReplacing copies the audio, process adds it; both run one cycle and hand the produced events to
-  // the host in one audioMasterProcessEvents call. While suspended a cycle does nothing.
+  // the host in one audioMasterProcessEvents call (none when nothing was produced; beyond 4096 events in a
+  // cycle the rest are dropped). While suspended a cycle does nothing and received events wait.
   VstInt32 processEvents(VstEvents* events) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;

@@ -1,5 +1,6 @@
-// Fixed ring of whole 32-byte MIDI event records. No lock: each queue has one producer and one consumer
-// thread at a time as the processing cycle arranges; push drops the event silently when full.
+// Fixed ring of whole 32-byte MIDI event records; push drops the event silently when full. No lock of its
+// own: inQueue and outQueue live on the audio thread, and every user of flushQueue holds the engine's
+// noteLock.
 #pragma once
 
 #include <cstring>
