@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "EngineHarness.h"
@@ -215,10 +216,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With repetitions the median is the figure; a single run gives its own.
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
       const auto found = run.counters.find("ns_per_cycle");
-      if (found != run.counters.end()) perCycle[run.run_name.function_name] = found->second.value;
+      if (found == run.counters.end()) continue;
+      const std::string& name = run.run_name.function_name;
+      if (median || !medians.count(name)) perCycle[name] = found->second.value;
+      if (median) medians.insert(name);
     }
   }
 
@@ -241,6 +247,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> perCycle;
+  std::set<std::string> medians;
 };
 
 }  // namespace
