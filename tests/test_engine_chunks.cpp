@@ -2,9 +2,13 @@
 // the newer-version message and the readers' bounds through an engine driven directly.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <new>
 #include <random>
 
 #include "EngineHost.h"
+#include "engine/VSTPlugin.h"
 #include "engine/VSTPluginDriver.h"
 #include "shell/VInfo.h"
 
@@ -45,6 +49,32 @@ TEST(EngineChunks, ChunkSizesAndTheBankRoundTripByteForByte) {
   EXPECT_EQ(h.P().GetChunk(false), bank);
   h.P().SetProgram(6);
   EXPECT_EQ(h.P().GetChunk(true), ProgramOf(bank, 6));
+}
+
+namespace {
+VstIntPtr QuietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+}  // namespace
+
+TEST(EngineChunks, FreshBankCarriesNoStrayBytes) {
+  // A saved project must not hold leftover heap contents: the never-read bytes at 90..91 are zero even
+  // when the engine is built on dirty memory.
+  std::unique_ptr<unsigned char[]> memory(new unsigned char[sizeof(VSTPlugin) + alignof(VSTPlugin)]);
+  std::memset(memory.get(), 0xAB, sizeof(VSTPlugin) + alignof(VSTPlugin));
+  void* place = memory.get();
+  size_t space = sizeof(VSTPlugin) + alignof(VSTPlugin);
+  ASSERT_NE(std::align(alignof(VSTPlugin), sizeof(VSTPlugin), place, space), nullptr);
+  int status = 0;
+  VSTPlugin* plugin = new (place) VSTPlugin(&QuietHost, status);
+  void* data = nullptr;
+  ASSERT_EQ(plugin->getChunk(&data, false), kBank);
+  const unsigned char* bank = static_cast<const unsigned char*>(data);
+  for (int p = 0; p < 10; ++p) {
+    EXPECT_EQ(bank[p * kProgram + 90], 0) << "program " << p;
+    EXPECT_EQ(bank[p * kProgram + 91], 0) << "program " << p;
+  }
+  plugin->~VSTPlugin();
 }
 
 TEST(EngineChunks, SizeRules) {

@@ -9,6 +9,7 @@ VSTPluginProgram::VSTPluginProgram() {
   std::memset(programReserved, 0, sizeof(programReserved));
   presetChange = labels = highlight = 0;
   std::memset(globalReserved, 0, sizeof(globalReserved));
+  std::memset(unused, 0, sizeof(unused));
 }
 
 void VSTPluginProgram::ClearMatrix() {

@@ -21,7 +21,7 @@ struct VSTPluginProgram {
   uint8_t labels;
   uint8_t highlight;
   uint8_t globalReserved[29];
-  uint8_t unused[2];  // never initialised, never read
+  uint8_t unused[2];  // never read; zeroed so saved chunks carry no stray heap bytes
   int32_t selectedNote;  // editing cell input * 128 + output, or -1
   uint32_t routes[kNumNotes][4];  // bit m of row n: output m enabled for input n
   uint16_t channels[kNumNotes][kNumNotes];  // channel mask per cell; 0 = the input's channel
