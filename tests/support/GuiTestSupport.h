@@ -78,7 +78,10 @@ class Recorder : public Base {
     draws.push_back(r);
     Base::Draw(r);
   }
-  void DrawOutlines(const vela::gui::VRect& r) override { outlines.push_back(r); }
+  void DrawOutlines(const vela::gui::VRect& r) override {
+    outlines.push_back(r);
+    Base::DrawOutlines(r);
+  }
   void DrawArea(unsigned area) override { areas.push_back(area); }
   void DrawRegion(vela::gui::context::VDrawRegion* region) override { regions.push_back(region); }
   void Focussing(bool f) override {
