@@ -306,6 +306,120 @@ TEST_F(ControlTest, FocusIsTakenAndGivenBack) {
   EXPECT_EQ(now, before);
 }
 
+TEST_F(ControlTest, FocusTopParentPicksTheHostWindowsParent) {
+  Window frame = XCreateSimpleWindow(D(), DefaultRootWindow(D()), 500, 10, 100, 100, 0, 0, 0);
+  Window inner = XCreateSimpleWindow(D(), frame, 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(D(), frame);
+  XMapWindow(D(), inner);
+  XSync(D(), False);
+  Probe c(&globals, nullptr, 3, "c", 0, 0, 0, 10, 10, 0);
+  Window now = 0;
+  int revert = 0;
+  globals.hostWindow = inner;  // the host's window sits in a frame: the frame gets the focus
+  c.FocusTopParent();
+  XSync(D(), False);
+  XGetInputFocus(D(), &now, &revert);
+  EXPECT_EQ(now, frame);
+  globals.hostWindow = frame;  // a top-level host window takes it itself
+  c.FocusTopParent();
+  XSync(D(), False);
+  XGetInputFocus(D(), &now, &revert);
+  EXPECT_EQ(now, frame);
+  XDestroyWindow(D(), frame);
+  XSync(D(), False);
+  testing::internal::CaptureStderr();
+  c.FocusTopParent();  // the host window is gone: reported, nothing else
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("BadWindow"), std::string::npos);
+  globals.hostWindow = 0;
+}
+
+TEST_F(ControlTest, InheritCopiesAnotherWindowsAttributes) {
+  XSetWindowAttributes set{};
+  set.override_redirect = True;
+  set.save_under = True;
+  set.event_mask = ButtonPressMask | ExposureMask;
+  set.do_not_propagate_mask = KeyPressMask;
+  Window other = XCreateWindow(D(), DefaultRootWindow(D()), 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWSaveUnder | CWEventMask | CWDontPropagate, &set);
+  Probe c(&globals, nullptr, 3, "c", 0x200 | 0x20000, 0, 0, 10, 10, 0);  // no override-redirect of its own
+  c.Inherit(other);
+  XSync(D(), False);
+  const XWindowAttributes a = Attributes(D(), c.GetWindow());
+  EXPECT_TRUE(a.override_redirect);
+  EXPECT_EQ(a.your_event_mask, ButtonPressMask | ExposureMask);
+  EXPECT_EQ(a.do_not_propagate_mask, KeyPressMask);
+  XDestroyWindow(D(), other);
+}
+
+TEST_F(ControlTest, TitleAndMinimizeRequestsReachTheServer) {
+  Probe c(&globals, nullptr, 3, "first", 0x200, 0, 0, 10, 10, 0);
+  c.SetTitleText("second");
+  char* name = nullptr;
+  XFetchName(D(), c.GetWindow(), &name);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "second");
+  XFree(name);
+  EXPECT_STREQ(c.GetLabel().Text(), "first");
+
+  // The state-change request goes to the root window, where a window manager would listen.
+  Display* watcher = XOpenDisplay(DisplayString(D()));
+  ASSERT_NE(watcher, nullptr);
+  XSelectInput(watcher, DefaultRootWindow(watcher), SubstructureNotifyMask);
+  XSync(watcher, False);
+  XInternAtom(D(), "WM_CHANGE_STATE", False);
+  quillon::test::ProbeWindow w(&globals, nullptr, 4, "w", 0x200, 0, 0, 10, 10, 0);
+  w.WindowMinimize(false);
+  XSync(D(), False);
+  XSync(watcher, False);
+  bool seen = false;
+  XEvent ev;
+  while (XPending(watcher)) {
+    XNextEvent(watcher, &ev);
+    if (ev.type == ClientMessage && ev.xclient.window == w.GetWindow()) {
+      seen = true;
+      EXPECT_EQ(ev.xclient.message_type, XInternAtom(watcher, "WM_CHANGE_STATE", True));
+      EXPECT_EQ(ev.xclient.data.l[0], IconicState);
+    }
+  }
+  EXPECT_TRUE(seen);
+  XCloseDisplay(watcher);
+  w.WindowMaximize(true);
+  EXPECT_TRUE(w.GetState() & kStateMaximized);
+  w.WindowMaximize(false);
+  EXPECT_FALSE(w.GetState() & kStateMaximized);
+}
+
+TEST_F(ControlTest, ADialogLoopRunsUntilStoppedAndReturns) {
+  XSync(D(), True);  // earlier tests' events, for windows long gone
+  struct Dialog : quillon::test::ProbeWindow {
+    using quillon::test::ProbeWindow::ProbeWindow;
+    void CloseDialog() override { Stop(); }
+  } dialog(&globals, nullptr, 5, "dialog", 0x100, 0, 0, 10, 10, 0);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = dialog.GetWindow();
+  ev.xclient.message_type = XInternAtom(D(), "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  XSendEvent(D(), dialog.GetWindow(), False, NoEventMask, &ev);
+  XFlush(D());
+  EXPECT_EQ(dialog.Loop(), 0);
+  EXPECT_FALSE(dialog.IsRunning());
+}
+
+TEST_F(ControlTest, AWindowSharesItsKeyStateWithItsChildren) {
+  quillon::test::ProbeWindow w(&globals, nullptr, 4, "w", 0, 0, 0, 10, 10, host);
+  Probe child(&globals, &w, 5, "child", 0, 0, 0, 5, 5, 0);
+  w.Add(&child);
+  w.input->keyState = kKeyStateShift | kKeyStateAlt;
+  w.UpdateModifiers(0, false);
+  EXPECT_TRUE(w.Flag(kFlagShift));
+  EXPECT_TRUE(child.Flag(kFlagShift));
+  EXPECT_TRUE(child.Flag(kFlagAlt));
+  EXPECT_FALSE(child.Flag(kFlagCtrl));
+  EXPECT_EQ(child.input->keyState, kKeyStateShift | kKeyStateAlt);
+  w.Remove(&child, false);
+}
+
 TEST_F(ControlTest, EnabledNeedsEveryAncestor) {
   VControl top, middle, leaf;
   middle.parent = &top;

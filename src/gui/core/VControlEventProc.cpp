@@ -309,10 +309,36 @@ int OnClientMessage(Display* display, VControl* control, XClientMessageEvent& ev
   return result;
 }
 
+// The kinds the procedure acts on; any other kind is ignored without asking the server (hosts like Ardour
+// call the procedure for every event on their connection, DestroyNotify of gone windows included).
+bool Handled(int type) {
+  switch (type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+    case FocusIn:
+    case FocusOut:
+    case Expose:
+    case NoExpose:
+    case UnmapNotify:
+    case MapNotify:
+    case ConfigureNotify:
+    case ClientMessage:
+    case MappingNotify:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int VControl::eventProc(XEvent* event) {
-  if (!event) return 0;
+  if (!event || !Handled(event->type)) return 0;
   Display* display = ActiveDisplay();
   if (!display) display = event->xany.display;
   if (!display) return 0;
