@@ -26,11 +26,14 @@ struct IdleState {
   bool idletimerrunning = false;
   int period = 0;
   VTimerThread* thread = nullptr;
+  // Library unload: the idle thread must not outlive the code it runs.
+  ~IdleState() { Shutdown(); }
+  void Shutdown();
 };
 
 IdleState& State() {
-  static IdleState* state = new IdleState();  // outlives every static destructor that may remove entries
-  return *state;
+  static IdleState state;
+  return state;
 }
 
 // Walks the list by index, reading its bounds again after each call (a call may add or remove entries).
@@ -58,6 +61,22 @@ void IdleLoop(VTimerThreadState& thread, unsigned ms) {
   } while (thread.SleepFor(ms));
 }
 
+void StopThread(VTimerThread* thread);
+
+// Empties the list and stops the thread (cooperatively, waiting for it).
+void IdleState::Shutdown() {
+  VTimerThread* stop = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    idledata.clear();
+    stop = thread;
+    thread = nullptr;
+    period = 0;
+    idletimerrunning = false;
+  }
+  StopThread(stop);
+}
+
 bool OnIdleThread(IdleState& s) { return s.thread && s.thread->OnWorker(); }
 
 // Removes the first equal entry and waits until a running call of it has returned (unless called from
@@ -75,11 +94,6 @@ void StopThread(VTimerThread* thread) {
   thread->Stop();
   delete thread;
 }
-
-// Library unload: the idle thread must not outlive the code it runs.
-struct UnloadStop {
-  ~UnloadStop() { VTimerIdle::Shutdown(); }
-} unloadStop;
 
 }  // namespace
 
@@ -156,18 +170,6 @@ int VTimerIdle::IdlePeriod() {
   return s.idletimerrunning ? s.period : 0;
 }
 
-void VTimerIdle::Shutdown() {
-  IdleState& s = State();
-  VTimerThread* stop = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.idledata.clear();
-    stop = s.thread;
-    s.thread = nullptr;
-    s.period = 0;
-    s.idletimerrunning = false;
-  }
-  StopThread(stop);
-}
+void VTimerIdle::Shutdown() { State().Shutdown(); }
 
 }  // namespace vela::threading

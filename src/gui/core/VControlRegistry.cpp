@@ -25,9 +25,10 @@ struct Registry {
   unsigned long nextRegion = 0;
 };
 
+// Made at the first control; gone at unload, after the editor (and with it every control) is gone.
 Registry& Instance() {
-  static Registry* registry = new Registry();  // never destroyed: controls may die during static teardown
-  return *registry;
+  static Registry registry;
+  return registry;
 }
 
 template <typename Map>
