@@ -266,7 +266,8 @@ class VControl : public VIExtended {
   VRect frame;
   VRect client;
   unsigned style;
-  unsigned state;
+  // Read by repaint requests on the idle and timer threads while map notifications change it.
+  std::atomic<unsigned> state;
   VEventManager eventManager;
   VEvent event;
   context::VDrawing* drawing;
