@@ -1,4 +1,4 @@
-// VControl: construction, the X window, visibility, geometry, focus, capture, repaint requests, destruction.
+// VControl: construction, the X window and its properties, visibility, reparenting, shape, destruction.
 #include "gui/core/VControl.h"
 
 #include <X11/Xatom.h>
@@ -9,28 +9,13 @@
 #include <cstdio>
 
 #include "gui/core/VControlRegistry.h"
-#include "gui/core/VDisplay.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VEventProcTrampoline.h"
 #include "gui/core/VXError.h"
-#include "gui/resources/VGlobals.h"
 
 namespace vela::gui {
 
 std::atomic<VControl*> VControl::capture{nullptr};
-
-namespace {
-constexpr long kGrabMask =
-    ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask | ButtonMotionMask;
-
-// Focus may name a window of the host that has gone or is not viewable: never let that reach the host's
-// error handler.
-void SetFocusSafely(Display* display, Window target) {
-  VXErrorTrap trap(display);
-  XSetInputFocus(display, target, RevertToNone, CurrentTime);
-  trap.Sync();
-}
-}  // namespace
 
 VControl::VControl()
     : globals(nullptr), parent(nullptr), id(0), timerId(0), style(0), state(kStateEnabled | kStateConstructed),
@@ -303,92 +288,6 @@ void VControl::Reparent(Window target) {
 }
 
 // ---- geometry ----
-
-void VControl::Move(int dx, int dy) { SetPosition(frame.x1 + dx, frame.y1 + dy); }
-
-void VControl::SetPosition(int x, int y) {
-  const int w = frame.Width(), h = frame.Height();
-  frame = VRect(x, y, x + w, y + h);
-  Display* display = ActiveDisplay();
-  if (display && window) XMoveWindow(display, window, x, y);
-}
-
-void VControl::SetSize(int width, int height) {
-  frame.x2 = frame.x1 + width;
-  frame.y2 = frame.y1 + height;
-  client = VRect(0, 0, width, height);
-  Display* display = ActiveDisplay();
-  if (display && window)
-    XResizeWindow(display, window, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
-}
-
-void VControl::Resized(bool redraw) {
-  Display* display = ActiveDisplay();
-  if (display && window) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes)) {
-      frame = VRect(attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height);
-      client = VRect(0, 0, attributes.width, attributes.height);
-    }
-  }
-  if (redraw) Refresh();
-}
-
-void VControl::GetClient2Screen(VPoint& point) const { GetClient2Screen(&point.x, &point.y); }
-
-void VControl::GetClient2Screen(int* x, int* y) const {
-  Display* display = ActiveDisplay();
-  if (!display || !window) return;
-  Window child = 0;
-  int rx = *x, ry = *y;
-  if (XTranslateCoordinates(display, window, DefaultRootWindow(display), *x, *y, &rx, &ry, &child)) {
-    *x = rx;
-    *y = ry;
-  }
-}
-
-void VControl::GetScreen2Client(VPoint& point) const { GetScreen2Client(&point.x, &point.y); }
-
-void VControl::GetScreen2Client(int* x, int* y) const {
-  Display* display = ActiveDisplay();
-  if (!display || !window) return;
-  Window child = 0;
-  int cx = *x, cy = *y;
-  if (XTranslateCoordinates(display, DefaultRootWindow(display), window, *x, *y, &cx, &cy, &child)) {
-    *x = cx;
-    *y = cy;
-  }
-}
-
-void VControl::Center() {
-  VDisplay* shared = VDisplay::Shared();
-  if (shared) {
-    shared->CenterOnWindow(this);
-    return;
-  }
-  VDisplay local;
-  local.AllMonitorRects().CenterOnWindow(this);
-}
-
-void VControl::Center(VPoint& point) {
-  VDisplay* shared = VDisplay::Shared();
-  if (shared) {
-    shared->CenterOnWindow(this, point);
-    return;
-  }
-  VDisplay local;
-  local.AllMonitorRects().CenterOnWindow(this, point);
-}
-
-void VControl::Foreground(bool) {
-  Display* display = ActiveDisplay();
-  if (display && window) XRaiseWindow(display, window);
-}
-
-void VControl::Minimized() {
-  if (style & kStyleMenu) CloseMenu();
-}
-
 void VControl::SetRoundShape(bool round) {
   Display* display = ActiveDisplay();
   if (!display || !window) return;
@@ -439,179 +338,5 @@ void VControl::SetTitleText(const char* text) {
 }
 
 bool VControl::IsSubcontrol(unsigned controlId) const { return controlId == id; }
-
-// ---- focus ----
-
-void VControl::Focussing(bool focus) {
-  if (focus)
-    state |= kStateFocused;
-  else
-    state &= ~kStateFocused;
-}
-
-void VControl::Focus(bool take) {
-  if (destroying.load() || !(state & kStateMapped)) return;
-  Display* display = ActiveDisplay();
-  if (!display || !window) return;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(display, &focus, &revert);
-  if (take) {
-    if (focus == window) return;
-    previousFocus = focus;
-    SetFocusSafely(display, window);
-  } else if (focus == window) {
-    SetFocusSafely(display, previousFocus);
-  }
-}
-
-void VControl::FocusTopParent() {
-  if (!globals || !globals->hostWindow) return;
-  Display* display = ActiveDisplay();
-  if (!display) return;
-  const Window host = static_cast<Window>(globals->hostWindow);
-  Window root = 0, up = 0;
-  Window* kids = nullptr;
-  unsigned count = 0;
-  bool known = false;
-  {
-    VXErrorTrap trap(display);
-    known = XQueryTree(display, host, &root, &up, &kids, &count) && !trap.Failed();
-  }
-  if (kids) XFree(kids);
-  if (!known) return;
-  SetFocusSafely(display, (up == 0 || up == root) ? host : up);
-}
-
-void VControl::ActivateOwner() {
-  if (parent) parent->Focus(true);
-}
-
-// ---- mouse capture and pointer ----
-
-void VControl::MouseSetCapture() {
-  capture.store(this);
-  if (input) input->flags[kFlagCaptured] = true;
-  Display* display = ActiveDisplay();
-  if (!window || !display) return;
-  int result = XGrabPointer(display, window, False, kGrabMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-  if (result != GrabSuccess) {
-    std::fprintf(stderr, "Error: Mouse Capture failed%s\n", result == GrabNotViewable ? "(win not viewable)." : ".");
-    capture.store(nullptr);
-    if (input) input->flags[kFlagCaptured] = false;
-  }
-}
-
-void VControl::MouseReleaseCapture() {
-  if (input) input->flags[kFlagCaptured] = false;
-  capture.store(nullptr);
-  Display* display = ActiveDisplay();
-  if (display) XUngrabPointer(display, CurrentTime);
-}
-
-void VControl::MousePointer(int x, int y) {
-  Display* display = ActiveDisplay();
-  if (display && window) XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
-}
-
-void VControl::MousePosition(int x, int y) {
-  if (!input) return;
-  if (x == input->x && y == input->y) {
-    input->dx = input->dy = 0;
-    input->flags[kFlagMoving] = false;
-    return;
-  }
-  input->dx = x - input->x;
-  input->dy = y - input->y;
-  input->x = x;
-  input->y = y;
-  input->flags[kFlagMoving] = true;
-  MousePosChanged(input->dx, input->dy);
-}
-
-bool* VControl::MouseState() { return input ? input->flags : nullptr; }
-
-bool VControl::MouseTracking() { return input && input->flags[kFlagTracking]; }
-
-void VControl::Modifiers(int xstate) {
-  if (!input) return;
-  input->flags[kFlagShift] = (xstate & ShiftMask) != 0;
-  input->flags[kFlagCtrl] = (xstate & ControlMask) != 0;
-  input->flags[kFlagAlt] = (xstate & Mod1Mask) != 0;
-}
-
-void VControl::UpdateModifiers(int, bool) {
-  if (!input) return;
-  input->flags[kFlagShift] = (input->keyState & kKeyStateShift) != 0;
-  input->flags[kFlagCtrl] = (input->keyState & kKeyStateCtrl) != 0;
-  input->flags[kFlagAlt] = (input->keyState & kKeyStateAlt) != 0;
-}
-
-// ---- repaint requests: they only send events; the event procedure draws ----
-
-void VControl::SendToSelf(XEvent& ev, long mask) {
-  Display* display = ActiveDisplay();
-  if (!display || !window) return;
-  ev.xany.display = display;
-  ev.xany.window = window;
-  XSendEvent(display, window, False, mask, &ev);
-}
-
-void VControl::Refresh() {
-  if (!(state & kStateMapped)) return;
-  XEvent ev{};
-  ev.xexpose.type = Expose;
-  ev.xexpose.x = 0;
-  ev.xexpose.y = 0;
-  ev.xexpose.width = frame.Width();
-  ev.xexpose.height = frame.Height();
-  ev.xexpose.count = 0;
-  SendToSelf(ev, ExposureMask);
-  if (Display* display = ActiveDisplay()) XFlush(display);
-}
-
-void VControl::RefreshRectangle(const VRect& r) {
-  if (!(state & kStateMapped)) return;
-  XEvent ev{};
-  ev.xexpose.type = Expose;
-  ev.xexpose.x = r.x1;
-  ev.xexpose.y = r.y1;
-  ev.xexpose.width = r.Width();
-  ev.xexpose.height = r.Height();
-  ev.xexpose.count = 0;
-  SendToSelf(ev, ExposureMask);
-}
-
-void VControl::SendPaintMessage(const char* atomName, long l1, long l3, long l4) {
-  Display* display = ActiveDisplay();
-  if (!display || !window) return;
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.message_type = XInternAtom(display, atomName, False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = 0;
-  ev.xclient.data.l[1] = l1;
-  ev.xclient.data.l[2] = 0;
-  ev.xclient.data.l[3] = l3;
-  ev.xclient.data.l[4] = l4;
-  SendToSelf(ev, NoEventMask);
-}
-
-void VControl::RefreshOutlines() {
-  if (!(state & kStateMapped)) return;
-  SendPaintMessage("WM_PAINT_OUTLINES", 0, frame.Width(), frame.Height());
-}
-
-void VControl::RefreshRegion(context::VDrawRegion* region) {
-  if (!(state & kStateMapped) || !window) return;
-  // The message carries a handle of the registry: a pointer would lose its high half on the wire.
-  unsigned long handle = VControlRegistry::PostRegion(this, region);
-  if (handle) SendPaintMessage("WM_PAINT_REGION", static_cast<long>(handle), 0, 0);
-}
-
-void VControl::RefreshArea(unsigned area) {
-  if (!(state & kStateMapped)) return;
-  SendPaintMessage("WM_PAINT_AREA", static_cast<long>(area), 0, 0);
-}
 
 }  // namespace vela::gui
