@@ -13,7 +13,12 @@ VPluginEditor* MakeEditor(VPlugin* plugin, VGlobals* globals, int& status) {
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
   VPlugin::editorFactory = &MakeEditor;
-  return vela::shell::StartPlugin(audioMaster, vela::shell::LoadTime::Instance().SystemData());
+  // Only allocation can throw; an exception must not unwind into the host's C code.
+  try {
+    return vela::shell::StartPlugin(audioMaster, vela::shell::LoadTime::Instance().SystemData());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 // Older hosts look the entry up as "main"; C++ reserves that name, so the alias is made at symbol level.
