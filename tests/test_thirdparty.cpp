@@ -44,45 +44,43 @@ struct Known {
   bool synth;
 };
 
-const Known kKnown[] = {
-    {kAmsynth, "amsynth", "Nick Dowell", "amsy", kPlugCategSynth, 0, 2, true},
-    {kZamComp, "ZamComp", "Damien Zammit", "ZCMP", kPlugCategEffect, 2, 1, false},
-};
+void CheckIdentity(const Known& k) {
+  std::string why;
+  std::unique_ptr<Plugin> plugin = LoadOrSkip(k.path, why);
+  if (!plugin) {
+    if (access(k.path, R_OK) == 0) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  AEffect* effect = plugin->Effect();
+  plugin->Dispatch(effOpen);
+  EXPECT_EQ(plugin->EffectName(), k.name);
+  EXPECT_EQ(plugin->VendorString(), k.vendor);
+  EXPECT_EQ(quillon::host::FourCC(effect->uniqueID), k.id);
+  EXPECT_EQ(plugin->Dispatch(effGetPlugCategory), k.category);
+  EXPECT_EQ(effect->numInputs, k.inputs);
+  EXPECT_EQ(effect->numOutputs, k.outputs);
+  EXPECT_EQ((effect->flags & effFlagsIsSynth) != 0, k.synth);
+  EXPECT_EQ(plugin->Dispatch(effGetVstVersion), 2400);
+  ASSERT_GT(effect->numParams, 0);
+  for (VstInt32 i = 0; i < effect->numParams; ++i) EXPECT_NE(plugin->ParameterName(i), "") << i;
+
+  // The whole report works on it too.
+  std::ostringstream out;
+  quillon::host::PrintIdentity(*plugin, out);
+  std::string report = out.str();
+  EXPECT_NE(report.find(std::string("name:           ") + k.name + "\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(std::string("unique ID:      ") + k.id + " (0x"), std::string::npos) << report;
+  EXPECT_NE(report.find("parameters:     " + std::to_string(effect->numParams) + "\n"), std::string::npos);
+}
 
 }  // namespace
 
-TEST(ThirdParty, IdentityAsOurHostReadsIt) {
-  int loaded = 0;
-  for (const Known& k : kKnown) {
-    SCOPED_TRACE(k.path);
-    std::string why;
-    std::unique_ptr<Plugin> plugin = LoadOrSkip(k.path, why);
-    if (!plugin) {
-      if (access(k.path, R_OK) == 0) ADD_FAILURE() << why;
-      continue;
-    }
-    ++loaded;
-    AEffect* effect = plugin->Effect();
-    plugin->Dispatch(effOpen);
-    EXPECT_EQ(plugin->EffectName(), k.name);
-    EXPECT_EQ(plugin->VendorString(), k.vendor);
-    EXPECT_EQ(quillon::host::FourCC(effect->uniqueID), k.id);
-    EXPECT_EQ(plugin->Dispatch(effGetPlugCategory), k.category);
-    EXPECT_EQ(effect->numInputs, k.inputs);
-    EXPECT_EQ(effect->numOutputs, k.outputs);
-    EXPECT_EQ((effect->flags & effFlagsIsSynth) != 0, k.synth);
-    EXPECT_EQ(plugin->Dispatch(effGetVstVersion), 2400);
-    ASSERT_GT(effect->numParams, 0);
-    for (VstInt32 i = 0; i < effect->numParams; ++i) EXPECT_NE(plugin->ParameterName(i), "") << i;
+TEST(ThirdParty, AmsynthIdentity) {
+  CheckIdentity({kAmsynth, "amsynth", "Nick Dowell", "amsy", kPlugCategSynth, 0, 2, true});
+}
 
-    // The whole report works on it too, with one line per parameter and program.
-    std::ostringstream out;
-    quillon::host::PrintIdentity(*plugin, out);
-    std::string report = out.str();
-    EXPECT_NE(report.find(std::string("name:           ") + k.name + "\n"), std::string::npos) << report;
-    EXPECT_NE(report.find(std::string("unique ID:      ") + k.id + " (0x"), std::string::npos) << report;
-  }
-  if (loaded == 0) GTEST_SKIP() << "neither " << kAmsynth << " nor " << kZamComp << " is installed";
+TEST(ThirdParty, ZamCompIdentity) {
+  CheckIdentity({kZamComp, "ZamComp", "Damien Zammit", "ZCMP", kPlugCategEffect, 2, 1, false});
 }
 
 TEST(ThirdParty, AmsynthSoundsWhenPlayed) {
