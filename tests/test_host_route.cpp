@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "HostCommand.h"
@@ -275,6 +276,13 @@ TEST(RouteCommand, BadInputGivesAClearErrorAndNoOutput) {
   const std::string text = dir.File("text.mid");
   WriteFixture(in);
   std::ofstream(text) << "MThd but not really";
+  // A real file cut short inside its track: the track length now runs past the end.
+  const std::string truncated = dir.File("truncated.mid");
+  {
+    std::ifstream whole(in, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() - 5);
+  }
   const std::string plugin = quillon::test::PluginPath();
   struct Case {
     std::vector<std::string> words;
@@ -285,6 +293,7 @@ TEST(RouteCommand, BadInputGivesAClearErrorAndNoOutput) {
       {{plugin, in}, 2, "give the plug-in file"},
       {{plugin, dir.path + "/missing.mid", out}, 1, "missing.mid"},
       {{plugin, text, out}, 1, "not a readable Standard MIDI File"},
+      {{plugin, truncated, out}, 1, "runs past the end"},
       {{"--block", "0", plugin, in, out}, 2, "--block"},
       {{"--block", "64x", plugin, in, out}, 2, "--block"},
       {{"--rate", "fast", plugin, in, out}, 2, "--rate"},

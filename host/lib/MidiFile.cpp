@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #ifdef QUILLON_HOST_HAVE_SMF
 #include <smf.h>
@@ -155,12 +157,50 @@ bool Writable(const std::vector<unsigned char>& bytes) {
   return true;
 }
 
+// libsmf trusts the chunk lengths a file declares and reads past the end of a truncated file, so the
+// framing (header chunk first, every chunk inside the file) is checked before it sees the bytes.
+bool ReadFramedFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot open the file";
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (bytes->size() > (64u << 20)) {
+    *why = "not a readable Standard MIDI File (larger than 64 MiB)";
+    return false;
+  }
+  const std::vector<unsigned char>& b = *bytes;
+  if (b.size() < 14 || std::string(b.begin(), b.begin() + 4) != "MThd") {
+    *why = "not a readable Standard MIDI File (no header chunk)";
+    return false;
+  }
+  size_t at = 0;
+  while (at < b.size()) {
+    if (b.size() - at < 8) {
+      *why = "not a readable Standard MIDI File (truncated chunk header)";
+      return false;
+    }
+    const uint32_t length = (uint32_t(b[at + 4]) << 24) | (uint32_t(b[at + 5]) << 16) | (uint32_t(b[at + 6]) << 8) |
+                            uint32_t(b[at + 7]);
+    if (length > b.size() - at - 8) {
+      *why = "not a readable Standard MIDI File (a chunk runs past the end of the file)";
+      return false;
+    }
+    at += 8 + static_cast<size_t>(length);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadMidiFile(const std::string& path, double sampleRate, MidiFileContent* content, std::string* error) {
   if (!(sampleRate > 0)) return Fail(error, "the sample rate must be above 0");
+  std::vector<unsigned char> file;
+  std::string framing;
+  if (!ReadFramedFile(path, &file, &framing)) return Fail(error, path + ": " + framing);
   SmfLogCapture log;
-  smf_t* smf = smf_load(path.c_str());
+  smf_t* smf = smf_load_from_memory(file.data(), static_cast<int>(file.size()));
   if (!smf)
     return Fail(error, path + ": not a readable Standard MIDI File" + (log.Last().empty() ? "" : " (" + log.Last() + ")"));
   if (smf->ppqn <= 0) {
