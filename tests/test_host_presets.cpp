@@ -13,10 +13,13 @@
 #include "HostCommand.h"
 #include "PresetCommand.h"
 #include "PresetFile.h"
+#include "TempDir.h"
 #include "TestSupport.h"
 #include "VstHost.h"
 
 using namespace quillon::host;
+
+using quillon::test::TempDir;
 
 namespace {
 
@@ -65,29 +68,6 @@ PresetFile SmallBank() {
   p.chunk = {9, 8, 7};
   return p;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillon-presets-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    path = mkdtemp(buffer.data()) ? buffer.data() : "";
-  }
-  ~TempDir() {
-    for (const std::string& f : files) std::remove(f.c_str());
-    if (!path.empty()) rmdir(path.c_str());
-  }
-  std::string File(const std::string& name) {
-    files.push_back(path + "/" + name);
-    return files.back();
-  }
-  std::string path;
-
- private:
-  std::vector<std::string> files;
-};
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -240,7 +220,7 @@ TEST(PresetFileFormat, EveryTruncationOfAValidFileIsRefusedAndTrailingBytesAreIg
 }
 
 TEST(PresetFileFormat, FilesOnDisk) {
-  TempDir dir;
+  TempDir dir("quillon-presets");
   ASSERT_FALSE(dir.path.empty());
   std::string error;
   EXPECT_FALSE(ReadPresetFile(dir.path + "/missing.fxp", nullptr, &error));
@@ -278,7 +258,7 @@ TEST(PresetChunksThroughHost, BankChunkRoundTripRestoresEveryByte) {
 }
 
 TEST(PresetChunksThroughHost, BankFileWrittenByQuillonHostLoadsBack) {
-  TempDir dir;
+  TempDir dir("quillon-presets");
   const std::string source = dir.File("source.fxb");
   const std::string written = dir.File("written.fxb");
   // A bank file with arbitrary content and program 6 current, as another host might have saved it.
@@ -315,7 +295,7 @@ TEST(PresetChunksThroughHost, BankFileWrittenByQuillonHostLoadsBack) {
 }
 
 TEST(PresetChunksThroughHost, ProgramFileGoesIntoTheCurrentProgramOnly) {
-  TempDir dir;
+  TempDir dir("quillon-presets");
   const std::string written = dir.File("p3.fxp");
   auto source = StartedPlugin();
   ASSERT_TRUE(source);
@@ -347,7 +327,7 @@ TEST(PresetChunksThroughHost, ProgramFileGoesIntoTheCurrentProgramOnly) {
 }
 
 TEST(PresetChunksThroughHost, RefusedFilesLeaveThePlugInUnchanged) {
-  TempDir dir;
+  TempDir dir("quillon-presets");
   auto plugin = StartedPlugin();
   ASSERT_TRUE(plugin);
   const std::vector<unsigned char> before = plugin->GetChunk(false);

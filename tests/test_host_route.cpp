@@ -17,6 +17,7 @@
 #include "MidiRoute.h"
 #include "PresetFile.h"
 #include "RouteCommand.h"
+#include "TempDir.h"
 #include "TestSupport.h"
 #include "VstHost.h"
 #include "engine/VSTPluginProgram.h"
@@ -24,30 +25,9 @@
 using namespace quillon::host;
 using Bytes = std::vector<unsigned char>;
 
+using quillon::test::TempDir;
+
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillon-route-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    path = mkdtemp(buffer.data()) ? buffer.data() : "";
-  }
-  ~TempDir() {
-    for (const std::string& f : files) std::remove(f.c_str());
-    if (!path.empty()) rmdir(path.c_str());
-  }
-  std::string File(const std::string& name) {
-    files.push_back(path + "/" + name);
-    return files.back();
-  }
-  std::string path;
-
- private:
-  std::vector<std::string> files;
-};
 
 struct FixtureEvent {
   int track;
@@ -133,7 +113,7 @@ TEST(MidiFileTiming, TempoMapConvertsBothWaysAcrossTempoChanges) {
 }
 
 TEST(MidiFileTiming, ReadPlacesEveryMessageAtItsFrame) {
-  TempDir dir;
+  TempDir dir("quillon-route");
   const std::string path = dir.File("fixture.mid");
   WriteFixture(path);
   struct Case {
@@ -160,7 +140,7 @@ TEST(MidiFileTiming, ReadPlacesEveryMessageAtItsFrame) {
 }
 
 TEST(MidiFileTiming, WrittenFilesReadBackAndLeaveOutWhatAFileCannotHold) {
-  TempDir dir;
+  TempDir dir("quillon-route");
   const std::string in = dir.File("fixture.mid");
   const std::string out = dir.File("out.mid");
   WriteFixture(in);
@@ -213,7 +193,7 @@ TEST(MidiRouteThroughPlugin, IdentityRoutingKeepsEveryNoteAtItsFrame) {
 }
 
 TEST(RouteCommand, ChordPresetFansOutAndTheFileAndTableShowIt) {
-  TempDir dir;
+  TempDir dir("quillon-route");
   const std::string in = dir.File("fixture.mid");
   const std::string out = dir.File("out.mid");
   const std::string preset = dir.File("chord.fxp");
@@ -270,7 +250,7 @@ TEST(RouteCommand, ChordPresetFansOutAndTheFileAndTableShowIt) {
 }
 
 TEST(RouteCommand, BadInputGivesAClearErrorAndNoOutput) {
-  TempDir dir;
+  TempDir dir("quillon-route");
   const std::string in = dir.File("fixture.mid");
   const std::string out = dir.File("out.mid");
   const std::string text = dir.File("text.mid");
