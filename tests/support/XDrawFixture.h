@@ -2,6 +2,8 @@
 // on, read-back of their pixels, and a count of X errors (every test expects none).
 #pragma once
 
+#include <unistd.h>
+
 // GoogleTest before Xlib: Xlib's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 // clang-format off
@@ -114,8 +116,12 @@ class XDrawTest : public ::testing::Test {
                                   static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
                                   CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
     XMapRaised(display, window);
+    // A window outside a smaller screen is never exposed: wait a bounded time, then let the pixel checks fail.
     XEvent event;
-    XWindowEvent(display, window, ExposureMask, &event);
+    for (int waited = 0; waited < 5000 && !XCheckWindowEvent(display, window, ExposureMask, &event); ++waited) {
+      XFlush(display);
+      usleep(1000);
+    }
     windows.push_back(window);
     return window;
   }
