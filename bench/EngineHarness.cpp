@@ -96,25 +96,4 @@ void Capture::Take(const VstEvents* list) {
 std::unique_ptr<Router> MakeEngine() { return std::make_unique<EngineRouter>(); }
 std::unique_ptr<Router> MakeReference() { return std::make_unique<LiteralRouter>(); }
 
-EventBlock::EventBlock(std::vector<VstMidiEvent> list) : events(std::move(list)) {
-  storage.assign(2 + (events.size() < 2 ? 2 : events.size()), 0);
-  VstEvents* head = List();
-  head->numEvents = static_cast<VstInt32>(events.size());
-  head->reserved = 0;
-  VstEvent** slots = &head->events[0];
-  for (size_t i = 0; i < events.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
-}
-
-VstMidiEvent Midi(int status, int data1, int data2, int delta) {
-  VstMidiEvent e;
-  std::memset(&e, 0, sizeof(e));
-  e.type = kVstMidiType;
-  e.byteSize = 24;
-  e.deltaFrames = delta;
-  e.midiData[0] = static_cast<char>(status);
-  e.midiData[1] = static_cast<char>(data1);
-  e.midiData[2] = static_cast<char>(data2);
-  return e;
-}
-
 }  // namespace quillon::bench

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ReferenceRouter.h"
+#include "VstHost.h"
 
 namespace quillon::bench {
 
@@ -36,21 +37,22 @@ class Router {
 std::unique_ptr<Router> MakeEngine();
 std::unique_ptr<Router> MakeReference();
 
-// Owns MIDI event records and the VstEvents list pointing at them.
+// Owns MIDI event records and the VstEvents list a host would pass for them.
 class EventBlock {
  public:
-  EventBlock() = default;
-  explicit EventBlock(std::vector<VstMidiEvent> events);
+  explicit EventBlock(std::vector<VstMidiEvent> events) : events(std::move(events)), list(this->events) {}
   EventBlock(const EventBlock&) = delete;
   EventBlock& operator=(const EventBlock&) = delete;
-  VstEvents* List() { return reinterpret_cast<VstEvents*>(storage.data()); }
-  bool Empty() const { return events.empty(); }
+  VstEvents* List() { return list.Get(); }
 
  private:
-  std::vector<VstMidiEvent> events;
-  std::vector<VstIntPtr> storage;
+  std::vector<VstMidiEvent> events;  // declared before list: list points into it
+  host::EventList list;
 };
 
-VstMidiEvent Midi(int status, int data1, int data2, int delta = 0);
+inline VstMidiEvent Midi(int status, int data1, int data2, int delta = 0) {
+  return host::MidiEvent(static_cast<unsigned char>(status), static_cast<unsigned char>(data1),
+                         static_cast<unsigned char>(data2), delta);
+}
 
 }  // namespace quillon::bench
