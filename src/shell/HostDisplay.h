@@ -1,5 +1,5 @@
 // The display a host passes with effEditOpen. The engine library holds no X11, so the toolkit installs
-// the function that adopts it (it becomes the toolkit's host display when it has none yet).
+// the function that looks at it (the toolkit keeps its own connection and only learns the server from it).
 #pragma once
 
 namespace vela::shell {

@@ -12,7 +12,18 @@ namespace {
 std::atomic<Display*> loadTimeDisplay{nullptr};
 std::atomic<Display*> hostDisplay{nullptr};
 
-void AdoptFromShell(void* display) { AdoptHostDisplay(static_cast<Display*>(display)); }
+// The Display a host passes with effEditOpen is the host's: it may close it or pass another one later,
+// so the toolkit never keeps it. It only tells which server to connect to when the plug-in could not
+// open its own connection at load (no DISPLAY in its environment).
+void AdoptFromShell(void* display) {
+  Display* host = static_cast<Display*>(display);
+  if (!host || loadTimeDisplay.load()) return;
+  const char* name = DisplayString(host);
+  Display* own = name ? XOpenDisplay(name) : nullptr;
+  if (!own) return;
+  Display* expected = nullptr;
+  if (!loadTimeDisplay.compare_exchange_strong(expected, own)) XCloseDisplay(own);
+}
 }  // namespace
 
 Display* ActiveDisplay() {

@@ -21,7 +21,8 @@ void CloseLoadTimeDisplay();
 
 // Host thread (editor open). Only the first non-null display is kept; later ones are ignored.
 void AdoptHostDisplay(Display* display);
-// Installs AdoptHostDisplay as the shell's adopter for the display passed with effEditOpen.
+// Installs the shell's adopter for the display passed with effEditOpen: it is never kept (the host owns
+// it); when the plug-in has no connection of its own yet, one is opened to the same server.
 void InstallHostDisplayAdopter();
 // Forgets the host display without closing it (it belongs to the host). Tests use it between hosts.
 void ResetHostDisplay();
