@@ -13,16 +13,20 @@
 //     idle thread, on its tick.
 // So: effEditIdle drains while the host keeps calling it; when it has not been called since the editor
 // opened, or not for kHostIdleTimeoutMs, the idle thread drains. drainLock makes sure that at the moment
-// the path changes only one thread reads and dispatches events. Either way the queue is emptied every tick
+// the path changes only one thread reads and dispatches events; effEditIdle waits for an idle-thread pass
+// still running, so each of the host's ticks has handled what was queued when it came. Either way the queue is emptied every tick
 // while the editor is open, so it stays bounded.
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "editor/VPluginEditor.h"
 #include "editor/VPluginPanel.h"
 #include "gui/core/VControl.h"
 #include "gui/core/VDisplayConnection.h"
+#include "gui/resources/VGlobals.h"
 #include "shell/VPlugin.h"
 
 namespace {
@@ -42,33 +46,63 @@ bool VPluginEditor::HostDrives() const {
 
 void VPluginEditor::HostIdle() {
   lastHostIdleMs.store(NowMs());
-  Tick();
+  Tick(true);
 }
 
-void VPluginEditor::Tick() {
-  DrainEvents();
+void VPluginEditor::Tick(bool hostThread) {
+  DrainEvents(hostThread);
   // Not under drainLock: MusE calls effEditIdle again from inside audioMasterUpdateDisplay.
   SignalEdits();
 }
 
-void VPluginEditor::DrainEvents() {
-  std::unique_lock<std::mutex> guard(drainLock, std::try_to_lock);
-  if (!guard.owns_lock()) return;  // another thread drains right now; nested calls find it held too
+void VPluginEditor::DrainEvents(bool hostThread) {
+  // A nested call on the draining thread (a host calling effEditIdle from inside a callback we made while
+  // handling an event) returns at once.
+  if (drainOwner.load() == std::this_thread::get_id()) return;
+  // The host's tick waits for an idle-thread pass still running, so that when effEditIdle returns its
+  // events are handled; the idle thread never waits for the host.
+  std::unique_lock<std::mutex> guard(drainLock, std::defer_lock);
+  if (hostThread)
+    guard.lock();
+  else if (!guard.try_lock())
+    return;
+  drainOwner.store(std::this_thread::get_id());
   Display* display = vela::gui::ActiveDisplay();
-  if (!display) return;
+  if (display) DrainQueued(display);
+  drainOwner.store(std::thread::id());
+}
+
+void VPluginEditor::DrainQueued(Display* display) {
   // Brings in what the server has for us by now (the Expose of a window mapped at open, for one).
   XSync(display, False);
-  const Window panelWindow = panel ? panel->GetWindow() : 0;
   // Only what is queued now: events the handling itself causes (repaints) wait for the next tick.
+  std::vector<XEvent>& batch = drainBatch;
+  batch.clear();
   for (int left = XEventsQueued(display, QueuedAlready); left > 0; --left) {
-    // The event procedure takes events of its own kind out of the queue (Expose, ConfigureNotify).
-    if (XEventsQueued(display, QueuedAlready) == 0) break;
     XEvent event;
     XNextEvent(display, &event);
+    batch.push_back(event);
+  }
+  // A host that destroys its window (MusE) destroys the panel's with it. The events still queued for them
+  // would make the procedure ask the server about windows that are gone: they are dropped, and the
+  // editor stops using the cursor it defined on the host's window.
+  const Window panelWindow = panel ? panel->GetWindow() : 0;
+  for (const XEvent& event : batch)
     if (event.type == DestroyNotify && panelWindow && event.xdestroywindow.window == panelWindow)
       panelDestroyed.store(true);
+  const bool dropPanelEvents = panelDestroyed.load();
+
+  if (dropPanelEvents && globals) globals->cursor = nullptr;
+  bool handled = false;
+  for (XEvent& event : batch) {
+    if (dropPanelEvents && panel && panel->IsSubcontrol(event.xany.window)) continue;
     vela::gui::VControl::eventProc(&event);
+    handled = true;
   }
+  // The drawing is done on the server when the tick returns: a host that destroys its window between two
+  // effEditIdle calls (MusE) must not find our requests for it still in flight.
+  if (handled) XSync(display, False);
+  batch.clear();
 }
 
 void VPluginEditor::SignalEdits() {

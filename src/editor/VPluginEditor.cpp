@@ -126,7 +126,7 @@ bool VPluginEditor::PanelWindowGone() {
   if (panelDestroyed.load() || !panel->GetWindow()) return true;
   Display* display = vela::gui::ActiveDisplay();
   if (!display) return true;
-  vela::gui::VXErrorTrap trap(display);
+  vela::gui::VXErrorTrap trap(display, true);  // a gone window is the answer, not a fault
   XWindowAttributes attributes{};
   const bool read = XGetWindowAttributes(display, panel->GetWindow(), &attributes) != 0;
   return !read || trap.Failed();
@@ -143,7 +143,13 @@ void VPluginEditor::DropDestroyedPanel() {
 
 bool VPluginEditor::open(void* window) {
   // A host that never sends effEditClose opens again on a new window: close the previous opening first.
-  if (isOpenFlag.load()) close();
+  // What its destroyed window left in our queue is read first, so the panel's end is known from its
+  // DestroyNotify and the events of its windows are dropped instead of asked about.
+  if (isOpenFlag.load()) {
+    if (panel) panel->DestroyIdleTimer();
+    DrainEvents(true);
+    close();
+  }
   systemWindow = window;
   parentWindow = reinterpret_cast<unsigned long>(window);
   if (globals) {
@@ -202,6 +208,8 @@ void VPluginEditor::close() {
     else
       panel->Reparent(homeWindow);
   }
+  // The cursor was defined on the host's window, which went with the panel's.
+  if (cursor && !panel) cursor->SetWindow(0);
   parentWindow = 0;
   systemWindow = nullptr;
   if (globals) {
@@ -237,7 +245,7 @@ void VPluginEditor::idle() {
       updateIndexed();
     }
   }
-  if (!HostDrives()) Tick();
+  if (!HostDrives()) Tick(false);
   idleCalls.fetch_sub(1);
 }
 

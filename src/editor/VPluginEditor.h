@@ -7,9 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/vst/AudioEffectX.h"
 
+struct _XDisplay;
+union _XEvent;
 class VGlobals;
 class VPlugin;
 class VPluginPanel;
@@ -88,9 +92,10 @@ class VPluginEditor : public AEffEditor {
  private:
   // One pass of the work that needs a thread the host lets us use: the editor's X events, then the edit
   // signal. Runs on effEditIdle or on the idle thread, never both at once (see the rule in the .cpp).
-  void Tick();
+  void Tick(bool hostThread);
   // Reads the queued events of the plug-in's own connection and hands each to the event procedure.
-  void DrainEvents();
+  void DrainEvents(bool hostThread);
+  void DrainQueued(_XDisplay* display);
   // After an edit burst: audioMasterUpdateDisplay, then audioMasterAutomate of the reset switch at its value.
   void SignalEdits();
   // The panel's windows went away with the host's window (a host that destroys it without effEditClose).
@@ -100,6 +105,8 @@ class VPluginEditor : public AEffEditor {
   void MakeTitle(char* out, unsigned long size);
 
   std::mutex drainLock;                        // held by the one thread draining events
+  std::atomic<std::thread::id> drainOwner{};   // that thread, while it drains
+  std::vector<union _XEvent> drainBatch;       // the events of one pass (kept to reuse its storage)
   std::atomic<int64_t> lastHostIdleMs{0};      // steady clock; 0: no effEditIdle since open
   std::atomic<bool> editsPending{false};
   std::atomic<bool> signalling{false};         // inside SignalEdits (hosts call effEditIdle from inside it)
