@@ -6,7 +6,7 @@
 #include "shell/VPlugin.h"
 
 namespace {
-VPluginEditor* MakeEditor(VPlugin* plugin, VGlobals* globals, int& status) {
+VEditorInterface* MakeEditor(VPlugin* plugin, VGlobals* globals, int& status) {
   return new VPluginEditor(plugin, globals, status);
 }
 }  // namespace
