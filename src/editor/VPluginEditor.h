@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vst/AudioEffectX.h"
+#include "shell/VEditorInterface.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -23,7 +24,7 @@ class VControl;
 class VCursor;
 }  // namespace vela::gui
 
-class VPluginEditor : public AEffEditor {
+class VPluginEditor : public VEditorInterface {
  public:
   // Identifies the host; a refused host writes 3 into status.
   VPluginEditor(AudioEffect* plugin, VGlobals* globals, int& status);
@@ -35,15 +36,15 @@ class VPluginEditor : public AEffEditor {
 
   // The engine-to-editor protocol. post* only store flags: no lock, no allocation, no X call; any thread,
   // the audio thread included.
-  virtual void update();
-  virtual void postUpdate();
-  virtual void updateIndexed();
-  virtual void postUpdateIndexed(long index);
-  virtual void updateAtIndex(long index);
+  void update() override;
+  void postUpdate() override;
+  void updateIndexed() override;
+  void postUpdateIndexed(long index) override;
+  void updateAtIndex(long index) override;
 
   // effEditIdle, on the host's GUI thread: from now on that thread handles the editor's X events and edit
   // signals (see Tick). Safe when nested inside a host callback the editor itself made.
-  void HostIdle();
+  void HostIdle() override;
   // The panel changed state that only the chunk carries (an edit the host cannot see as a parameter move).
   // The next tick tells the host once for the whole burst. Any thread but the audio thread; only stores a flag.
   void NoteEdit() { editsPending.store(true); }
@@ -52,7 +53,7 @@ class VPluginEditor : public AEffEditor {
   void GetHostApp(int& status);
   void SetSize(int width, int height);
 
-  int HostCode() const { return hostCode; }
+  int HostCode() const override { return hostCode; }
   bool IsOpen() const { return isOpenFlag.load(); }
   bool FullRefreshPending() const { return fullRefresh.load() != 0; }
   bool IndexedRefreshPending() const { return indexedPending.load() != 0; }

@@ -1,5 +1,6 @@
-// The display a host passes with effEditOpen. The engine library holds no X11, so the toolkit installs
-// the function that looks at it (the toolkit keeps its own connection and only learns the server from it).
+// The display a host passes with effEditOpen. The engine library holds no X11, so the plug-in module
+// installs the toolkit's function that looks at it (the toolkit keeps its own connection and only learns
+// the server from it).
 #pragma once
 
 namespace vela::shell {

@@ -26,6 +26,7 @@
 #include "engine/VSTPlugin.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VInput.h"
+#include "shell/HostDisplay.h"
 
 namespace quillon::test {
 
@@ -86,7 +87,7 @@ inline TestEditor*& LastEditor() {
   return editor;
 }
 
-inline VPluginEditor* MakeTestEditor(VPlugin* plugin, VGlobals* globals, int& status) {
+inline VEditorInterface* MakeTestEditor(VPlugin* plugin, VGlobals* globals, int& status) {
   auto* editor = new TestEditor(plugin, globals, status);
   LastEditor() = editor;
   return editor;
@@ -96,7 +97,7 @@ inline VPluginEditor* MakeTestEditor(VPlugin* plugin, VGlobals* globals, int& st
 // ToolkitReady (the test program has no library load of its own).
 inline AEffect* InProcessEntry(audioMasterCallback master) {
   if (!master || master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-  vela::gui::InstallHostDisplayAdopter();
+  vela::shell::SetHostDisplayAdopter(&vela::gui::AdoptHostDisplayOfShell);
   VPlugin::editorFactory = &MakeTestEditor;
   int status = 0;
   auto* plugin = new VSTPlugin(master, status);

@@ -21,9 +21,9 @@ void CloseLoadTimeDisplay();
 
 // Host thread (editor open). Only the first non-null display is kept; later ones are ignored.
 void AdoptHostDisplay(Display* display);
-// Installs the shell's adopter for the display passed with effEditOpen: it is never kept (the host owns
-// it); when the plug-in has no connection of its own yet, one is opened to the same server.
-void InstallHostDisplayAdopter();
+// The shell's adopter of the display passed with effEditOpen: it is never kept (the host owns it and may
+// close it); when the plug-in has no connection of its own yet, one is opened to the same server.
+void AdoptHostDisplayOfShell(void* display);
 // Forgets the host display without closing it (it belongs to the host). Tests use it between hosts.
 void ResetHostDisplay();
 
