@@ -81,6 +81,49 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
   }
 }
 
+TEST_F(EditorHosts, WhenTheHostStopsIdlingTheIdleThreadTakesTheEventsOver) {
+  InProcessPlugin p;
+  ASSERT_TRUE(p.plugin && p.editor);
+  EditorWindow host(EditorMode::kQtractor, 300, 200);
+  host.Move(x, y);
+  ASSERT_EQ(host.Open(*p.plugin), 1);
+  RecordingPanel* panel = p.editor->Panel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
+  EXPECT_TRUE(p.editor->HostDrives());
+  // No effEditIdle from now on: a click still arrives, once, through the idle thread.
+  host.PumpFor(400);
+  EXPECT_FALSE(p.editor->HostDrives());
+  const int before = panel->presses.load();
+  ClickAt(host.GetDisplay(), host.GetWindow(), 280, 300);
+  EXPECT_TRUE(host.PumpUntil(3000, [&] { return panel->presses.load() > before; }));
+  // The host idles again: it takes over at its next call, and nothing is handled twice.
+  host.PumpFor(300, p.plugin.get());
+  EXPECT_TRUE(p.editor->HostDrives());
+  EXPECT_EQ(panel->presses.load(), before + 1);
+  host.Close(*p.plugin);
+}
+
+TEST_F(EditorHosts, ThePlugInsQueueStaysShortWhileTheHostDeliversNothing) {
+  InProcessPlugin p;
+  ASSERT_TRUE(p.plugin && p.editor);
+  EditorWindow host(EditorMode::kBare, 300, 200);
+  host.Move(x, y);
+  ASSERT_EQ(host.Open(*p.plugin), 1);
+  EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }));
+  // Two thousand pointer motions over the panel, each an event on the plug-in's connection.
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(host.GetDisplay(), host.GetWindow(), DefaultRootWindow(host.GetDisplay()), 0, 0, &rx, &ry,
+                        &child);
+  for (int i = 0; i < 2000; ++i) XTestFakeMotionEvent(host.GetDisplay(), -1, rx + 50 + i % 400, ry + 300, 0);
+  XSync(host.GetDisplay(), False);
+  Display* own = vela::gui::LoadTimeDisplay();
+  // A few ticks of the idle thread later the queue is empty again.
+  EXPECT_TRUE(host.PumpUntil(3000, [&] { return XEventsQueued(own, QueuedAfterReading) < 16; }));
+  host.Close(*p.plugin);
+}
+
 TEST_F(EditorHosts, AThousandOpeningsLeaveNothingBehind) {
   for (const Style& style : {kStyles[0], kStyles[2]}) {
     SCOPED_TRACE(style.name);
