@@ -78,11 +78,16 @@ void VPluginEditor::DrainQueued(Display* display) {
   // Only what is queued now: events the handling itself causes (repaints) wait for the next tick.
   std::vector<XEvent>& batch = drainBatch;
   batch.clear();
-  for (int left = XEventsQueued(display, QueuedAlready); left > 0; --left) {
+  // Under the display lock, so that another reader of the connection (a message box's own loop) cannot
+  // empty the queue between the count and the read: XNextEvent must never block here.
+  XLockDisplay(display);
+  for (int left = XEventsQueued(display, QueuedAlready); left > 0 && XEventsQueued(display, QueuedAlready) > 0;
+       --left) {
     XEvent event;
     XNextEvent(display, &event);
     batch.push_back(event);
   }
+  XUnlockDisplay(display);
   // A host that destroys its window (MusE) destroys the panel's with it. The events still queued for them
   // would make the procedure ask the server about windows that are gone: they are dropped, and the
   // editor stops using the cursor it defined on the host's window.
