@@ -81,6 +81,29 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
   }
 }
 
+TEST_F(EditorHosts, TheBuiltModuleDrawsInEachHostStyle) {
+  for (const Style& style : kStyles) {
+    SCOPED_TRACE(style.name);
+    std::string error;
+    std::unique_ptr<quillon::host::Plugin> plugin =
+        quillon::host::Plugin::Load(quillon::test::PluginPath(), {}, &error);
+    ASSERT_TRUE(plugin) << error;
+    plugin->Start();
+    EditorWindow host(style.mode, 300, 200);
+    ASSERT_TRUE(host.Valid());
+    host.Move(x, y);
+    const long errors = EditorWindow::ErrorCount();
+    for (int opening = 1; opening <= 2; ++opening) {
+      SCOPED_TRACE(opening);
+      ASSERT_EQ(host.Open(*plugin), 1);
+      EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, plugin.get()));
+      host.Close(*plugin);
+      host.PumpFor(20);
+    }
+    EXPECT_EQ(EditorWindow::ErrorCount(), errors);
+  }
+}
+
 TEST_F(EditorHosts, WhenTheHostStopsIdlingTheIdleThreadTakesTheEventsOver) {
   InProcessPlugin p;
   ASSERT_TRUE(p.plugin && p.editor);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 #include "HostEditor.h"
 #include "VstHost.h"
 #include "editor/VPluginEditor.h"
