@@ -12,10 +12,11 @@
 //   - A host that passes a Display but delivers nothing, and a bare host without effEditIdle: the shared
 //     idle thread, on its tick.
 // So: effEditIdle drains while the host keeps calling it; when it has not been called since the editor
-// opened, or not for kHostIdleTimeoutMs, the idle thread drains. drainLock makes sure that at the moment
-// the path changes only one thread reads and dispatches events; effEditIdle waits for an idle-thread pass
-// still running, so each of the host's ticks has handled what was queued when it came. Either way the queue is emptied every tick
-// while the editor is open, so it stays bounded.
+// opened, or not for kHostIdleTimeoutMs, the idle thread drains. drainLock (one for the process, like the
+// connection) makes sure that only one thread reads and dispatches events, also at the moment the path
+// changes and with several instances open; effEditIdle waits for an idle-thread pass still running, so
+// each of the host's ticks has handled what was queued when it came. Either way the queue is emptied every
+// tick while the editor is open, so it stays bounded.
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -38,6 +39,9 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
+
+std::mutex VPluginEditor::drainLock;
+std::atomic<std::thread::id> VPluginEditor::drainOwner{};
 
 bool VPluginEditor::HostDrives() const {
   const int64_t last = lastHostIdleMs.load();
