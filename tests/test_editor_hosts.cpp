@@ -104,6 +104,41 @@ TEST_F(EditorHosts, TheBuiltModuleDrawsInEachHostStyle) {
   }
 }
 
+TEST_F(EditorHosts, TwoInstancesOpenAtOnceEachGetTheirOwnClicksOnce) {
+  if (x < quillon::kEditorWidth + 8) GTEST_SKIP() << "screen too narrow for two editors";
+  for (EditorMode mode : {EditorMode::kArdour, EditorMode::kBare}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    InProcessPlugin a, b;
+    ASSERT_TRUE(a.plugin && a.editor && b.plugin && b.editor);
+    EditorWindow hostA(mode, 300, 200), hostB(mode, 300, 200);
+    hostA.Move(x, y);
+    hostB.Move(x - quillon::kEditorWidth - 8, y);
+    ASSERT_EQ(hostA.Open(*a.plugin), 1);
+    ASSERT_EQ(hostB.Open(*b.plugin), 1);
+    auto pump = [&](int ms, auto predicate) {
+      // One GUI thread for both, as a host runs all its editors.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (!predicate() && std::chrono::steady_clock::now() < end) {
+        hostA.PumpUntil(20, [] { return false; }, a.plugin.get());
+        hostB.PumpUntil(20, [] { return false; }, b.plugin.get());
+      }
+      return predicate();
+    };
+    EXPECT_TRUE(pump(3000, [&] { return PanelDrawn(hostA) && PanelDrawn(hostB); }));
+    ClickAt(hostA.GetDisplay(), hostA.GetWindow(), 280, 300);
+    ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 280, 300);
+    ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 200, 400);
+    EXPECT_TRUE(pump(3000, [&] {
+      return a.editor->Panel()->presses.load() == 1 && b.editor->Panel()->presses.load() == 2;
+    }));
+    pump(200, [] { return false; });
+    EXPECT_EQ(a.editor->Panel()->presses.load(), 1);
+    EXPECT_EQ(b.editor->Panel()->presses.load(), 2);
+    hostB.Close(*b.plugin);
+    hostA.Close(*a.plugin);
+  }
+}
+
 TEST_F(EditorHosts, WhenTheHostStopsIdlingTheIdleThreadTakesTheEventsOver) {
   InProcessPlugin p;
   ASSERT_TRUE(p.plugin && p.editor);
