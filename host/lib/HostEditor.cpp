@@ -18,7 +18,8 @@ std::atomic<long> errorCount{0};
 int HostErrorHandler(Display* display, XErrorEvent* error) {
   char text[128] = {};
   XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
-  std::fprintf(stderr, "quillon-host: X error: %s (request %d, resource %lx)\n", text, error->request_code, error->resourceid);
+  std::fprintf(stderr, "quillon-host: X error: %s (request %d, resource %lx)\n", text, error->request_code,
+               error->resourceid);
   errorCount.fetch_add(1);
   return 0;
 }
