@@ -187,13 +187,21 @@ void Plugin::SetEventsHook(std::function<void(const VstEvents*)> hook) {
   eventsHook = std::move(hook);
 }
 
-void Plugin::SetCallbackHook(CallbackHook hook) { callbackHook = std::move(hook); }
+void Plugin::SetCallbackHook(CallbackHook hook) {
+  std::lock_guard<std::mutex> guard(hookLock);
+  callbackHook = std::move(hook);
+}
 
 VstIntPtr Plugin::OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   const VstIntPtr answer = Answer(opcode, index, value, ptr, opt);
-  if (opcode == audioMasterProcessEvents || !callbackHook) return answer;
+  if (opcode == audioMasterProcessEvents) return answer;
+  CallbackHook hook;
+  {
+    std::lock_guard<std::mutex> guard(hookLock);
+    hook = callbackHook;
+  }
   VstIntPtr hooked = answer;
-  return callbackHook(opcode, index, value, ptr, opt, hooked) ? hooked : answer;
+  return hook && hook(opcode, index, value, ptr, opt, hooked) ? hooked : answer;
 }
 
 VstIntPtr Plugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
