@@ -7,8 +7,8 @@
 #include "gui/context/VDrawBrush.h"
 #include "gui/context/VDrawImage.h"
 #include "gui/context/VDrawPen.h"
+#include "gui/resources/VGlobals.h"
 #include "gui/resources/VStaticData.h"
-#include "shell/VGlobals.h"
 
 using quillon::test::Pixels;
 using vela::gui::context::VCOL;

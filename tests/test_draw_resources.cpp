@@ -11,9 +11,9 @@
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawFont.h"
 #include "gui/context/VDrawLists.h"
+#include "gui/resources/VGlobals.h"
 #include "gui/resources/VImages.h"
 #include "gui/resources/VStaticData.h"
-#include "shell/VGlobals.h"
 
 using quillon::test::Pixels;
 using vela::gui::context::VCOL;

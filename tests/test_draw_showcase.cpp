@@ -10,9 +10,9 @@
 #include "gui/context/VDrawBrush.h"
 #include "gui/context/VDrawFont.h"
 #include "gui/context/VDrawPen.h"
+#include "gui/resources/VGlobals.h"
 #include "gui/resources/VImages.h"
 #include "gui/resources/VStaticData.h"
-#include "shell/VGlobals.h"
 
 using quillon::test::Pixels;
 using vela::gui::context::VDrawBitmap;

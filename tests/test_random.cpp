@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "math/VRandom.h"
+#include "gui/resources/VRandom.h"
 
 using vela::math::random::generator::VRandomMarsaglia;
 

@@ -14,8 +14,8 @@
 #include "gui/core/VControl.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VWindow.h"
+#include "gui/resources/VGlobals.h"
 #include "gui/resources/VStaticData.h"
-#include "shell/VGlobals.h"
 
 namespace quillon::test {
 
