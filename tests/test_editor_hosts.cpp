@@ -27,13 +27,13 @@ const Style kStyles[] = {
     {"bare", EditorMode::kBare},
 };
 
-// Inside the panel's framed background: dark grey inside, black in the frame.
-bool PanelDrawn(EditorWindow& host) {
+// Inside the panel's framed background: dark grey inside, black in the frame (points dx to the right).
+bool PanelDrawn(EditorWindow& host, int dx = 0) {
   const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(24));
   const unsigned long black = static_cast<unsigned long>(VStaticData::TableColour(20));
   unsigned long inside = 0, frame = 0;
-  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 100, 200, inside) && inside == grey &&
-         ReadPixel(host.GetDisplay(), host.GetWindow(), 200, 5, frame) && frame == black;
+  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 100 + dx, 200, inside) &&
+         inside == grey && ReadPixel(host.GetDisplay(), host.GetWindow(), 200 + dx, 5, frame) && frame == black;
 }
 
 class EditorHosts : public ::testing::Test {
@@ -105,14 +105,16 @@ TEST_F(EditorHosts, TheBuiltModuleDrawsInEachHostStyle) {
 }
 
 TEST_F(EditorHosts, TwoInstancesOpenAtOnceEachGetTheirOwnClicksOnce) {
-  if (x < quillon::kEditorWidth + 8) GTEST_SKIP() << "screen too narrow for two editors";
+  // The second host window covers the first one's left part; clicks and reads stay in the visible parts.
+  constexpr int kShift = 300;
+  if (x < kShift) GTEST_SKIP() << "screen too narrow for two editors";
   for (EditorMode mode : {EditorMode::kArdour, EditorMode::kBare}) {
     SCOPED_TRACE(static_cast<int>(mode));
     InProcessPlugin a, b;
     ASSERT_TRUE(a.plugin && a.editor && b.plugin && b.editor);
     EditorWindow hostA(mode, 300, 200), hostB(mode, 300, 200);
     hostA.Move(x, y);
-    hostB.Move(x - quillon::kEditorWidth - 8, y);
+    hostB.Move(x - kShift, y);
     ASSERT_EQ(hostA.Open(*a.plugin), 1);
     ASSERT_EQ(hostB.Open(*b.plugin), 1);
     auto pump = [&](int ms, auto predicate) {
@@ -124,8 +126,8 @@ TEST_F(EditorHosts, TwoInstancesOpenAtOnceEachGetTheirOwnClicksOnce) {
       }
       return predicate();
     };
-    EXPECT_TRUE(pump(3000, [&] { return PanelDrawn(hostA) && PanelDrawn(hostB); }));
-    ClickAt(hostA.GetDisplay(), hostA.GetWindow(), 280, 300);
+    EXPECT_TRUE(pump(3000, [&] { return PanelDrawn(hostA, kShift) && PanelDrawn(hostB); }));
+    ClickAt(hostA.GetDisplay(), hostA.GetWindow(), 100 + kShift, 300);
     ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 280, 300);
     ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 200, 400);
     EXPECT_TRUE(pump(3000, [&] {

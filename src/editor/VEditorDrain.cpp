@@ -6,8 +6,8 @@
 // the events reach only us, so nobody else can deliver them and nothing is delivered twice. The rule,
 // per kind of host:
 //   - Ardour (passes its Display, calls "_XEventProc" for every event on its connection, effEditIdle on
-//     its GUI thread): effEditIdle drains our connection. The procedure it calls sees only the host's own
-//     events and ignores them (events of another connection are never ours).
+//     its GUI thread): effEditIdle drains our connection. The procedure it calls gets the host's own events
+//     and ignores them (they name no window of ours).
 //   - Qtractor, MusE (no Display, effEditIdle on the GUI thread 15 to 24 times a second): effEditIdle.
 //   - A host that passes a Display but delivers nothing, and a bare host without effEditIdle: the shared
 //     idle thread, on its tick.
