@@ -1,8 +1,7 @@
 // MIDI files through the plug-in: placing a file's messages at frames from its tempo map, writing and
 // reading them back, rendering in blocks (events land in the right block at the right delta frame), and
-// `quillon-host route` end to end. The fixture file is made here with libsmf.
+// `quillon-host route` end to end. The fixture file is written here byte by byte.
 #include <gtest/gtest.h>
-#include <smf.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "HostCommand.h"
+#include "MidiBytes.h"
 #include "MidiFile.h"
 #include "MidiRoute.h"
 #include "PresetFile.h"
@@ -52,20 +52,15 @@ const std::vector<FixtureEvent>& FixtureEvents() {
   return events;
 }
 
+// The events of each track in order, with delta times; running status for the controller.
 void WriteFixture(const std::string& path) {
-  smf_t* smf = smf_new();
-  ASSERT_TRUE(smf);
-  ASSERT_EQ(smf_set_ppqn(smf, 480), 0);
-  smf_track_t* tracks[2] = {smf_track_new(), smf_track_new()};
-  smf_add_track(smf, tracks[0]);
-  smf_add_track(smf, tracks[1]);
-  for (const FixtureEvent& e : FixtureEvents()) {
-    smf_event_t* event = smf_event_new_from_pointer(const_cast<unsigned char*>(e.bytes.data()), static_cast<int>(e.bytes.size()));
-    ASSERT_TRUE(event);
-    smf_track_add_event_pulses(tracks[e.track - 1], event, e.pulses);
-  }
-  ASSERT_EQ(smf_save(smf, path.c_str()), 0);
-  smf_delete(smf);
+  using namespace quillon::test;
+  const Bytes track1 = Track({Ev(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}), Ev(0, {0xFF, 0x01, 0x04, 't', 'e', 'x', 't'}),
+                              Ev(960, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})});
+  const Bytes track2 = Track({Ev(0, {0x90, 60, 100}), Ev(100, {0xB0, 1, 64}), Ev(860, {0x80, 60, 0}),
+                              Ev(480, {0x91, 64, 80}), Ev(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}),
+                              Ev(480, {0x81, 64, 0})});
+  WriteFileBytes(path, Cat({Header(1, 2, 480), track1, track2}));
 }
 
 std::unique_ptr<Plugin> StartedPlugin(float rate = 48000, VstInt32 block = 64) {
@@ -272,7 +267,9 @@ TEST(RouteCommand, BadInputGivesAClearErrorAndNoOutput) {
   const Case cases[] = {
       {{plugin, in}, 2, "give the plug-in file"},
       {{plugin, dir.path + "/missing.mid", out}, 1, "missing.mid"},
-      {{plugin, text, out}, 1, "not a readable Standard MIDI File"},
+      {{plugin, text, out}, 1, "damaged MIDI file: the header chunk"},
+      {{plugin, dir.path, out}, 1, "is a directory"},
+      {{plugin, "/dev/zero", out}, 1, "is a character device"},
       {{plugin, truncated, out}, 1, "runs past the end"},
       {{"--block", "0", plugin, in, out}, 2, "--block"},
       {{"--block", "64x", plugin, in, out}, 2, "--block"},
