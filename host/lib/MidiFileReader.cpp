@@ -364,8 +364,11 @@ bool Reader::Place(double sampleRate, MidiFileContent* content) {
   // Sorted once, then every change appends or replaces at the end: no quadratic insertion.
   std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& tempo : tempos) result.tempo.AddTempo(tempo.first, tempo.second);
-  std::stable_sort(events.begin(), events.end(),
-                   [](const PendingEvent& a, const PendingEvent& b) { return a.pulses < b.pulses; });
+  // At the same pulse: in file order, so by track and then as each track lists them (a divided SysEx
+  // at the offset of its first packet).
+  std::stable_sort(events.begin(), events.end(), [](const PendingEvent& a, const PendingEvent& b) {
+    return a.pulses != b.pulses ? a.pulses < b.pulses : a.offset < b.offset;
+  });
   if (!events.empty()) {
     const PendingEvent& last = events.back();
     const double seconds = result.tempo.SecondsAt(last.pulses);
