@@ -285,3 +285,64 @@ TEST(RouteCommand, BadInputGivesAClearErrorAndNoOutput) {
     EXPECT_NE(access(out.c_str(), F_OK), 0) << c.message;
   }
 }
+
+TEST(MidiRouteThroughPlugin, QuietStretchesAreSkippedWithoutChangingWhatComesOut) {
+  // Notes seconds apart, one held across a long gap, and a far-away pair 23 hours in: skipping must
+  // give exactly what processing every block gives, in far fewer blocks.
+  const int64_t hour = 3600LL * 48000;
+  const std::vector<TimedMidi> near = {
+      {0, {0x90, 60, 100}},        {100, {0x90, 62, 90}},        {48000 * 3 + 5, {0x80, 62, 0}},
+      {48000 * 10 + 63, {0x80, 60, 0}}, {48000 * 10 + 64, {0x91, 70, 1}}, {48000 * 40, {0x81, 70, 0}},
+  };
+  RouteSettings skipping;
+  RouteSettings every;
+  every.everyBlock = true;
+  auto first = StartedPlugin();
+  auto second = StartedPlugin();
+  ASSERT_TRUE(first && second);
+  const RouteResult skipped = RouteMidi(*first, near, skipping);
+  const RouteResult full = RouteMidi(*second, near, every);
+  EXPECT_EQ(Flatten(skipped.out), Flatten(full.out));
+  EXPECT_EQ(Flatten(skipped.out), Flatten(near));  // identity routing
+  EXPECT_EQ(skipped.sendCalls, full.sendCalls);
+  EXPECT_EQ(skipped.blocks, full.blocks);
+  EXPECT_EQ(full.processed, full.blocks);
+  EXPECT_LT(skipped.processed, full.blocks / 4);
+
+  std::vector<TimedMidi> far = near;
+  far.push_back({23 * hour + 17, {0x90, 72, 100}});
+  far.push_back({23 * hour + 48000, {0x80, 72, 0}});
+  auto third = StartedPlugin();
+  ASSERT_TRUE(third);
+  const RouteResult farResult = RouteMidi(*third, far, skipping);
+  EXPECT_EQ(Flatten(farResult.out), Flatten(far));
+  EXPECT_EQ(farResult.blocks, (23 * hour + 48000) / 64 + 1 + skipping.tailBlocks);
+  // A second of quiet (750 blocks) after each burst of activity, and the blocks of the messages.
+  EXPECT_LT(farResult.processed, 8 * 760);
+}
+
+TEST(RouteCommand, RefusesSongsLongerThanADayAndReportsRepairs) {
+  using namespace quillon::test;
+  TempDir dir("quillon-route");
+  const std::string out = dir.File("out.mid");
+  const std::string farAway = dir.File("far.mid");  // the 40-byte file: one note 0x0FFFFFFF pulses away
+  WriteFileBytes(farAway, Cat({Header(0, 1, 96), Track({Ev(0x0FFFFFFF, {0x90, 60, 100}), Ev(96, {0x80, 60, 0})})}));
+  const std::string repaired = dir.File("no-end.mid");
+  WriteFileBytes(repaired, Cat({Header(1, 1, 480), Track({Ev(0, {0x90, 60, 100}), Ev(480, {0x80, 60, 0})}, false)}));
+  const std::string plugin = quillon::test::PluginPath();
+
+  std::string stdoutText, stderrText;
+  EXPECT_EQ(RunRoute({plugin, farAway, out}, &stdoutText, &stderrText), 1);
+  EXPECT_NE(stderrText.find("far.mid: the song is longer than 24 hours"), std::string::npos) << stderrText;
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+
+  ASSERT_EQ(RunRoute({plugin, repaired, out}, &stdoutText, &stderrText), 0) << stderrText;
+  EXPECT_NE(stderrText.find("quillon-host route: warning: " + repaired + ": track 1 has no End-of-Track"),
+            std::string::npos)
+      << stderrText;
+  EXPECT_NE(stdoutText.find("2 events in, 2 events out"), std::string::npos) << stdoutText;
+  MidiFileContent routed;
+  std::string error;
+  ASSERT_TRUE(ReadMidiFile(out, 48000, &routed, &error)) << error;
+  EXPECT_EQ(Flatten(routed.events), (std::vector<std::pair<int64_t, Bytes>>{{0, {0x90, 60, 100}}, {24000, {0x80, 60, 0}}}));
+}
