@@ -54,13 +54,13 @@ TEST(MidiFileReader, DamagedFilesAreRefusedWithWhatIsWrongAndWhere) {
   };
   const Case cases[] = {
       {"no header chunk", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'R', 'M', 'I', 'D'}, "not a Standard MIDI File", -1},
-      {"header chunk too short", shortHeader, "header chunk of 4 bytes", 4},
+      {"header chunk too short", shortHeader, "header chunk of 4 bytes (6 are needed)", 4},
       {"no track", Header(1, 0, 480), "counts no track", 10},
       {"more tracks counted than held", Cat({Header(1, 3, 480), goodTrack, goodTrack}), "counts 3 tracks, but the file holds 2",
        14 + 2 * 16},
-      {"only a header", header, "counts 1 tracks, but the file holds 0", 14},
+      {"only a header", header, "counts 1 track, but the file holds 0", 14},
       {"track cut off by the end of the file", cutFile, "chunk 'MTrk' of 8 bytes runs past the end of the file", 14},
-      {"tempo meta of length 1", Cat({header, Track({Ev(0, {0xFF, 0x51, 0x01, 0x07})})}), "tempo event of 1 data bytes",
+      {"tempo meta of length 1", Cat({header, Track({Ev(0, {0xFF, 0x51, 0x01, 0x07})})}), "tempo event of 1 data byte (3 are needed)",
        kTrackBody + 1},
       {"tempo of zero", Cat({header, Track({Ev(0, {0xFF, 0x51, 0x03, 0, 0, 0})})}), "tempo of 0", kTrackBody + 1},
       {"last event cut off", Cat({header, Track({Ev(0, {0x90, 60})}, false)}), "note on message is cut off", kTrackBody + 1},

@@ -24,6 +24,11 @@ std::string Hex2(unsigned value) {
   return text;
 }
 
+// "1 byte", "3 bytes".
+std::string Count(uint64_t n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 std::string ChunkName(const unsigned char* p) {
   std::string name = "'";
   for (int i = 0; i < 4; ++i) name += (p[i] >= 0x20 && p[i] < 0x7F) ? static_cast<char>(p[i]) : '?';
@@ -115,10 +120,10 @@ bool Reader::ReadHeader() {
   if (size < 8 || std::memcmp(data, "MThd", 4) != 0)
     return Refuse("not a Standard MIDI File (it does not start with an 'MThd' header chunk)");
   const uint32_t length = Big32(data + 4);
-  if (length < 6) return Fail(4, "a header chunk of " + std::to_string(length) + " bytes (6 are needed)");
+  if (length < 6) return Fail(4, "a header chunk of " + Count(length, "byte") + " (6 are needed)");
   if (length > size - 8)
-    return Fail(4, "the header chunk of " + std::to_string(length) + " bytes runs past the end of the file (" +
-                       std::to_string(size - 8) + " bytes left)");
+    return Fail(4, "the header chunk of " + Count(length, "byte") + " runs past the end of the file (" +
+                       Count(size - 8, "byte") + " left)");
   format = Big16(data + 8);
   trackCount = Big16(data + 10);
   const uint16_t division = Big16(data + 12);
@@ -141,17 +146,17 @@ bool Reader::ReadChunks() {
     const size_t left = size - at;
     if (left < 8) {
       if (tracksRead < trackCount)
-        return Fail(at, "the header counts " + std::to_string(trackCount) + " tracks, but the file ends after " +
+        return Fail(at, "the header counts " + Count(trackCount, "track") + ", but the file ends after " +
                             std::to_string(tracksRead) + " and a cut-off chunk header");
-      Warn(at, "ignored " + std::to_string(left) + " bytes after the last chunk");
+      Warn(at, "ignored " + Count(left, "byte") + " after the last chunk");
       break;
     }
     const uint32_t length = Big32(data + at + 4);
     const bool isTrack = std::memcmp(data + at, "MTrk", 4) == 0;
     if (length > left - 8) {
       if (tracksRead < trackCount)
-        return Fail(at, "the chunk " + ChunkName(data + at) + " of " + std::to_string(length) +
-                            " bytes runs past the end of the file (" + std::to_string(left - 8) + " bytes left)");
+        return Fail(at, "the chunk " + ChunkName(data + at) + " of " + Count(length, "byte") +
+                            " runs past the end of the file (" + Count(left - 8, "byte") + " left)");
       Warn(at, "ignored the cut-off chunk " + ChunkName(data + at) + " after the last track");
       break;
     }
@@ -168,7 +173,7 @@ bool Reader::ReadChunks() {
     at = end;
   }
   if (tracksRead < trackCount)
-    return Fail(size, "the header counts " + std::to_string(trackCount) + " tracks, but the file holds " +
+    return Fail(size, "the header counts " + Count(trackCount, "track") + ", but the file holds " +
                           std::to_string(tracksRead));
   return true;
 }
@@ -226,7 +231,7 @@ bool Reader::ReadTrack(size_t begin, size_t end) {
   if (!ended)
     Warn(end, "track " + std::to_string(track) + " has no End-of-Track event; it was ended with its chunk");
   else if (at < end)
-    Warn(at, "ignored " + std::to_string(end - at) + " bytes after the End-of-Track event of track " +
+    Warn(at, "ignored " + Count(end - at, "byte") + " after the End-of-Track event of track " +
                  std::to_string(track));
   return true;
 }
@@ -254,8 +259,8 @@ bool Reader::ReadMeta(size_t& at, size_t end, bool* ended) {
   uint32_t length = 0;
   if (!ReadNumber(at, end, "length of a meta event", &length)) return false;
   if (length > end - at)
-    return Fail(metaAt, "the meta event's length of " + std::to_string(length) + " bytes runs past the end of track " +
-                            std::to_string(track) + " (" + std::to_string(end - at) + " bytes left)");
+    return Fail(metaAt, "the meta event's length of " + Count(length, "byte") + " runs past the end of track " +
+                            std::to_string(track) + " (" + Count(end - at, "byte") + " left)");
   const unsigned char* body = data + at;
   at += length;
   switch (type) {
@@ -264,7 +269,7 @@ bool Reader::ReadMeta(size_t& at, size_t end, bool* ended) {
       break;
     case 0x51: {
       if (length != 3)
-        return Fail(metaAt, "a tempo event of " + std::to_string(length) + " data bytes (3 are needed)");
+        return Fail(metaAt, "a tempo event of " + Count(length, "data byte") + " (3 are needed)");
       const int tempo = (body[0] << 16) | (body[1] << 8) | body[2];
       if (tempo == 0) return Fail(metaAt, "a tempo of 0 microseconds per quarter note");
       tempos.emplace_back(pulses, tempo);
@@ -275,7 +280,7 @@ bool Reader::ReadMeta(size_t& at, size_t end, bool* ended) {
       if (length == 4)
         timingMeta.emplace_back(pulses, std::vector<unsigned char>{0xFF, 0x58, 0x04, body[0], body[1], body[2], body[3]});
       else
-        Warn(metaAt, "left out a time signature of " + std::to_string(length) + " data bytes (4 are needed)");
+        Warn(metaAt, "left out a time signature of " + Count(length, "data byte") + " (4 are needed)");
       break;
     default:
       break;  // texts, names, markers and the rest say nothing about the messages
@@ -289,8 +294,8 @@ bool Reader::ReadSysEx(size_t eventAt, size_t& at, size_t end) {
   uint32_t length = 0;
   if (!ReadNumber(at, end, "length of a SysEx event", &length)) return false;
   if (length > end - at)
-    return Fail(statusAt, "the SysEx event's length of " + std::to_string(length) + " bytes runs past the end of track " +
-                              std::to_string(track) + " (" + std::to_string(end - at) + " bytes left)");
+    return Fail(statusAt, "the SysEx event's length of " + Count(length, "byte") + " runs past the end of track " +
+                              std::to_string(track) + " (" + Count(end - at, "byte") + " left)");
   const unsigned char* body = data + at;
   at += length;
   const bool complete = length > 0 && body[length - 1] == 0xF7;
@@ -337,7 +342,7 @@ void Reader::ReadEscape(size_t eventAt, const unsigned char* p, size_t n) {
       if (i + length > n) length = 0;
     }
     if (length == 0) {
-      Warn(eventAt, "left out " + std::to_string(n - i) + " escaped bytes that do not form MIDI messages");
+      Warn(eventAt, "left out " + Count(n - i, "escaped byte") + " that do not form MIDI messages");
       return;
     }
     if (!Add(eventAt, std::vector<unsigned char>(p + i, p + i + length))) return;
