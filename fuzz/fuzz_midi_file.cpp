@@ -17,8 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) __builtin_trap();
     return 0;
   }
-  for (const TimedMidi& event : content.events)
-    if (event.bytes.empty() || event.frame < 0 || event.frame > kLongestSongSeconds * 44100 + 1) __builtin_trap();
+  int64_t previous = 0;
+  for (const TimedMidi& event : content.events) {
+    // In time order, inside the longest song, each a message of at least its status byte.
+    if (event.bytes.empty() || event.frame < previous || event.frame > kLongestSongSeconds * 44100 + 1) __builtin_trap();
+    if (event.bytes[0] < 0x80 || (event.bytes[0] == 0xF0 && event.bytes.back() != 0xF7)) __builtin_trap();
+    previous = event.frame;
+  }
 
   int skipped = 0;
   const std::vector<unsigned char> image = EncodeMidiFile(content, content.events, 44100, &skipped);
