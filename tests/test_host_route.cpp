@@ -309,6 +309,23 @@ TEST(MidiRouteThroughPlugin, QuietStretchesAreSkippedWithoutChangingWhatComesOut
   EXPECT_EQ(full.processed, full.blocks);
   EXPECT_LT(skipped.processed, full.blocks / 4);
 
+  // Pending releases: with PresetChange on, a Program Change ends the held notes in the cycle after it,
+  // a block with no input of its own.
+  const std::vector<TimedMidi> change = {{0, {0x90, 60, 100}}, {48000 * 5 + 3, {0xC0, 0x01}}, {48000 * 9, {0x90, 61, 1}}};
+  std::vector<std::pair<int64_t, Bytes>> outputs[2];
+  for (int i = 0; i < 2; ++i) {
+    auto plugin = StartedPlugin();
+    ASSERT_TRUE(plugin);
+    plugin->SetParameter(3, 1.0f);
+    plugin->RunBlock();  // the release handshake of the option change
+    plugin->RunBlock();
+    outputs[i] = Flatten(RouteMidi(*plugin, change, i ? every : skipping).out);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  const std::vector<std::pair<int64_t, Bytes>> expected = {
+      {0, {0x90, 60, 100}}, {((48000 * 5 + 3) / 64 + 1) * 64, {0x80, 60, 0}}, {48000 * 9, {0x90, 61, 1}}};
+  EXPECT_EQ(outputs[0], expected);
+
   std::vector<TimedMidi> far = near;
   far.push_back({23 * hour + 17, {0x90, 72, 100}});
   far.push_back({23 * hour + 48000, {0x80, 72, 0}});
