@@ -273,7 +273,7 @@ TEST(EngineThreads, EightInstancesAgainstAHostThreadChangingThem) {
     ran[i].store(0);
     applied[i].store(0);
   }
-  std::atomic<bool> free{false}, stop{false}, timedOut{false};
+  std::atomic<bool> racing{false}, stop{false}, timedOut{false};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   auto late = [&] {
     if (std::chrono::steady_clock::now() < deadline) return false;
@@ -291,7 +291,7 @@ TEST(EngineThreads, EightInstancesAgainstAHostThreadChangingThem) {
         while (applied[i].load(std::memory_order_acquire) < c + 1 && !late()) std::this_thread::yield();
       }
       // Free-running: the host thread's changes race with these cycles (only TSan and the end state judge).
-      while (!free.load()) std::this_thread::yield();
+      while (!racing.load()) std::this_thread::yield();
       std::mt19937 random(static_cast<unsigned>(i));
       for (int c = 0; c < kCycles; ++c) RunCycle(driver, scripts[(i + 1) % kInstances].input[random() % kCycles]);
     });
@@ -312,7 +312,7 @@ TEST(EngineThreads, EightInstancesAgainstAHostThreadChangingThem) {
       }
       std::this_thread::yield();
     }
-    free.store(true);
+    racing.store(true);
     std::mt19937 random(7);
     while (!stop.load()) {
       const Script& script = scripts[random() % kInstances];
