@@ -1,7 +1,8 @@
 // The engine across threads, run under ThreadSanitizer by the threads pass: releaseInputNote (and
 // setParameter 10) against the processing cycle, the sounding-note table staying consistent; and eight
-// instances processing on their own threads while a host GUI thread changes parameters, programs and
-// chunks, with the output of every instance equal to a single-threaded run where the changes are ordered.
+// instances of the built plug-in processing on their own threads while a host GUI thread changes their
+// parameters, programs and chunks, with the output of every instance equal to a single-threaded run where
+// the changes are ordered.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "EngineHost.h"
+#include "TestSupport.h"
 #include "VstHost.h"
 #include "VSTPluginDriver.h"
 
@@ -224,24 +226,36 @@ void Apply(AEffect* effect, const Change& change, long& sink) {
   }
 }
 
-// Every event an instance sent, in order, with its delta frames.
+// Every event an instance sent, in order, with its delta frames (recorded on the instance's audio thread).
 struct Output {
   std::vector<std::array<int, 4>> events;
-  static void Take(void* context, const VstEvents* list) {
-    auto* self = static_cast<Output*>(context);
+  void Take(const VstEvents* list) {
     VstEvent* const* slots = &list->events[0];
     for (VstInt32 i = 0; i < list->numEvents; ++i) {
       const auto& e = *reinterpret_cast<const VstMidiEvent*>(slots[i]);
-      self->events.push_back({static_cast<unsigned char>(e.midiData[0]), static_cast<unsigned char>(e.midiData[1]),
-                              static_cast<unsigned char>(e.midiData[2]), static_cast<int>(e.deltaFrames)});
+      events.push_back({static_cast<unsigned char>(e.midiData[0]), static_cast<unsigned char>(e.midiData[1]),
+                        static_cast<unsigned char>(e.midiData[2]), static_cast<int>(e.deltaFrames)});
     }
   }
 };
 
-void RunCycle(VSTPluginDriver& driver, std::vector<VstMidiEvent> events) {
-  quillon::host::EventList list(events);
-  driver.Send(list.Get());
-  driver.Cycle();
+// An instance of the built plug-in, started, sending its events to out.
+std::unique_ptr<quillon::host::Plugin> Instance(Output& out) {
+  std::string error;
+  std::unique_ptr<quillon::host::Plugin> plugin =
+      quillon::host::Plugin::Load(quillon::test::PluginPath(), quillon::host::HostOptions(), &error);
+  if (!plugin) {
+    ADD_FAILURE() << "cannot load the plug-in: " << error;
+    return plugin;
+  }
+  plugin->Start();
+  plugin->SetEventsHook([&out](const VstEvents* list) { out.Take(list); });
+  return plugin;
+}
+
+void RunCycle(quillon::host::Plugin& plugin, const std::vector<VstMidiEvent>& events) {
+  if (!events.empty()) plugin.SendMidi(events);
+  plugin.RunBlock();
 }
 }  // namespace
 
@@ -255,16 +269,20 @@ TEST(EngineThreads, EightInstancesAgainstAHostThreadChangingThem) {
   // The reference: each instance alone on this thread, every change between its two cycles.
   std::vector<Output> expected(kInstances);
   for (int i = 0; i < kInstances; ++i) {
-    VSTPluginDriver driver(&Output::Take, &expected[i]);
+    std::unique_ptr<quillon::host::Plugin> alone = Instance(expected[i]);
+    ASSERT_TRUE(alone);
     for (int c = 0; c < kCycles; ++c) {
-      RunCycle(driver, scripts[i].input[c]);
-      for (const Change& change : scripts[i].after[c]) Apply(driver.Engine().getAeffect(), change, sink);
+      RunCycle(*alone, scripts[i].input[c]);
+      for (const Change& change : scripts[i].after[c]) Apply(alone->Effect(), change, sink);
     }
   }
 
   std::vector<Output> outputs(kInstances);
-  std::vector<std::unique_ptr<VSTPluginDriver>> drivers;
-  for (int i = 0; i < kInstances; ++i) drivers.push_back(std::make_unique<VSTPluginDriver>(&Output::Take, &outputs[i]));
+  std::vector<std::unique_ptr<quillon::host::Plugin>> instances;
+  for (int i = 0; i < kInstances; ++i) {
+    instances.push_back(Instance(outputs[i]));
+    ASSERT_TRUE(instances.back());
+  }
   // Ordered: an instance publishes the cycles it has run and waits until the changes after the last one
   // are applied. The host thread serves the instances in turn while the others process.
   std::atomic<int> ran[kInstances];
@@ -284,16 +302,16 @@ TEST(EngineThreads, EightInstancesAgainstAHostThreadChangingThem) {
   std::vector<std::thread> audio;
   for (int i = 0; i < kInstances; ++i) {
     audio.emplace_back([&, i] {
-      VSTPluginDriver& driver = *drivers[i];
+      quillon::host::Plugin& plugin = *instances[i];
       for (int c = 0; c < kCycles; ++c) {
-        RunCycle(driver, scripts[i].input[c]);
+        RunCycle(plugin, scripts[i].input[c]);
         ran[i].store(c + 1, std::memory_order_release);
         while (applied[i].load(std::memory_order_acquire) < c + 1 && !late()) std::this_thread::yield();
       }
       // Free-running: the host thread's changes race with these cycles (only TSan and the end state judge).
       while (!racing.load()) std::this_thread::yield();
       std::mt19937 random(static_cast<unsigned>(i));
-      for (int c = 0; c < kCycles; ++c) RunCycle(driver, scripts[(i + 1) % kInstances].input[random() % kCycles]);
+      for (int c = 0; c < kCycles; ++c) RunCycle(plugin, scripts[(i + 1) % kInstances].input[random() % kCycles]);
     });
   }
 
@@ -307,7 +325,7 @@ TEST(EngineThreads, EightInstancesAgainstAHostThreadChangingThem) {
           continue;
         }
         if (ran[i].load(std::memory_order_acquire) != c + 1) continue;
-        for (const Change& change : scripts[i].after[c]) Apply(drivers[i]->Engine().getAeffect(), change, sink);
+        for (const Change& change : scripts[i].after[c]) Apply(instances[i]->Effect(), change, sink);
         applied[i].store(c + 1, std::memory_order_release);
       }
       std::this_thread::yield();
@@ -317,7 +335,7 @@ TEST(EngineThreads, EightInstancesAgainstAHostThreadChangingThem) {
     while (!stop.load()) {
       const Script& script = scripts[random() % kInstances];
       const auto& changes = script.after[random() % kCycles];
-      for (const Change& change : changes) Apply(drivers[random() % kInstances]->Engine().getAeffect(), change, sink);
+      for (const Change& change : changes) Apply(instances[random() % kInstances]->Effect(), change, sink);
     }
   });
   for (std::thread& t : audio) t.join();
@@ -327,17 +345,24 @@ TEST(EngineThreads, EightInstancesAgainstAHostThreadChangingThem) {
 
   for (int i = 0; i < kInstances; ++i) {
     SCOPED_TRACE("instance " + std::to_string(i));
+    // After a release of all notes, every output note that was started has ended.
+    instances[i]->SetProgram(0);
+    for (int c = 0; c < 3; ++c) instances[i]->RunBlock();
+    std::map<int, bool> sounding;  // channel * 128 + note
+    for (size_t e = expected[i].events.size(); e < outputs[i].events.size(); ++e) {
+      const auto& event = outputs[i].events[e];
+      const int kind = event[0] & 0xF0;
+      if (kind == 0x90 || kind == 0x80) sounding[(event[0] & 0x0F) * 128 + event[1]] = kind == 0x90;
+    }
+    int stillSounding = 0;
+    for (const auto& [pair, on] : sounding) stillSounding += on;
+    EXPECT_EQ(stillSounding, 0);
+    EXPECT_GT(sounding.size(), 10u) << "the free-running part routed almost nothing";
+
     // The ordered part is the first stretch of the output; the free-running part follows it.
     ASSERT_GE(outputs[i].events.size(), expected[i].events.size());
     outputs[i].events.resize(expected[i].events.size());
     EXPECT_TRUE(outputs[i].events == expected[i].events);
     EXPECT_GT(expected[i].events.size(), 100u);
-
-    // After a release of all notes nothing sounds any more.
-    drivers[i]->Engine().setProgram(0);
-    for (int c = 0; c < 3; ++c) drivers[i]->Cycle();
-    int used = 0;
-    drivers[i]->Engine().noteIndex.ForEachUsed([&](int) { ++used; });
-    EXPECT_EQ(used, 0);
   }
 }
