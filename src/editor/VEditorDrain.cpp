@@ -71,6 +71,8 @@ void VPluginEditor::DrainEvents(bool hostThread) {
   else if (!guard.try_lock())
     return;
   drainOwner.store(std::this_thread::get_id());
+  // A server that hung up is seen on the socket first; the lost connection is then handed out no more.
+  vela::gui::CheckLoadTimeDisplay();
   Display* display = vela::gui::ActiveDisplay();
   if (display) DrainQueued(display);
   drainOwner.store(std::thread::id());

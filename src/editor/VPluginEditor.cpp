@@ -238,6 +238,8 @@ void VPluginEditor::SetSize(int width, int height) {
 
 void VPluginEditor::idle() {
   idleCalls.fetch_add(1);
+  // A server gone without Xlib noticing yet is seen on the socket, before any request could reach it.
+  if (isOpenFlag.load()) vela::gui::CheckLoadTimeDisplay();
   if (isOpenFlag.load() && !panelDestroyed.load()) {
     if (fullRefresh.exchange(0)) {
       update();
