@@ -102,7 +102,6 @@ void VPluginEditor::DrainQueued(Display* display) {
     if (event.type == DestroyNotify && panelWindow && event.xdestroywindow.window == panelWindow)
       panelDestroyed.store(true);
   const bool dropPanelEvents = panelDestroyed.load();
-
   if (dropPanelEvents && globals) globals->cursor = nullptr;
   bool handled = false;
   for (XEvent& event : batch) {

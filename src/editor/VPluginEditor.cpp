@@ -123,9 +123,10 @@ void VPluginEditor::BuildPanel() {
 
 bool VPluginEditor::PanelWindowGone() {
   if (!panel) return false;
-  if (panelDestroyed.load() || !panel->GetWindow()) return true;
+  if (panelDestroyed.load()) return true;
+  // Without a window (no X server, a lost connection) there is nothing to lose.
   Display* display = vela::gui::ActiveDisplay();
-  if (!display) return true;
+  if (!display || !panel->GetWindow()) return false;
   vela::gui::VXErrorTrap trap(display, true);  // a gone window is the answer, not a fault
   XWindowAttributes attributes{};
   const bool read = XGetWindowAttributes(display, panel->GetWindow(), &attributes) != 0;
