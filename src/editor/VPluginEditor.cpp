@@ -8,7 +8,7 @@
 #include "shell/VPlugin.h"
 
 VPluginEditor::VPluginEditor(AudioEffect* effect, VGlobals* g, int& status)
-    : AEffEditor(effect), globals(g), plugin(static_cast<VPlugin*>(effect)) {
+    : VEditorInterface(effect), globals(g), plugin(static_cast<VPlugin*>(effect)) {
   for (auto& flag : indexedFlags) flag.store(0, std::memory_order_relaxed);
   // Xlib is used from the host's thread, the idle thread and the panel's timer thread.
   XInitThreads();
