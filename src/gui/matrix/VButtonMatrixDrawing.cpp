@@ -94,7 +94,10 @@ void VButtonMatrix::FillStrip(const Rect& r, int colour) {
 
 void VButtonMatrix::Draw(const VRect&) {
   if (!drawing) return;
-  drawing->DrawMemory(frontDevice, Cell(0, 0), Rect(0, 0, client.Width(), client.Height()));
+  // The buffer keeps the construction size; a window made larger since shows nothing beyond it.
+  const int w = client.Width() < width ? client.Width() : width;
+  const int h = client.Height() < height ? client.Height() : height;
+  drawing->DrawMemory(frontDevice, Cell(0, 0), Rect(0, 0, w, h));
 }
 
 void VButtonMatrix::DrawAll() {
