@@ -10,6 +10,7 @@
 #include <set>
 
 #include "MatrixFixture.h"
+#include "gui/widgets/VLabel.h"
 
 using namespace vela::gui;
 using quillon::test::Connection;
@@ -634,6 +635,35 @@ TEST_F(MatrixTest, IdentityGridPicture) {
   EXPECT_EQ(p.Count(Colour(19)), 128 * 12);
   for (int n = 0; n < 128; ++n) ASSERT_EQ(FillOf(p, n, n), Colour(10)) << n;
   EXPECT_NE(SavePng(p, "matrix-identity"), "");
+}
+
+TEST_F(MatrixTest, TheLabelsNameTheColumnAndRowUnderThePointer) {
+  vela::gui::context::VDrawFont* font = VStaticData::Instance()->FindFont(8, 0);
+  VLabel<false> column(&globals, nullptr, 702, "column", 0, 530, 30, 60, 16, editor->GetWindow());
+  VLabel<false> row(&globals, nullptr, 703, "row", 0, 530, 50, 60, 16, editor->GetWindow());
+  column.SetLabel("", font, 0);
+  row.SetLabel("", font, 0);
+  Motion(At(5), At(7));  // without labels nothing is shown and nothing fails
+  matrix->columnLabel = &column;
+  matrix->rowLabel = &row;
+  Motion(At(5), At(70));
+  EXPECT_STREQ(column.GetLabel().Text(), "5");
+  EXPECT_STREQ(row.GetLabel().Text(), "70");
+  Motion(kSize, kSize);  // the right and bottom edge name the last column and row
+  EXPECT_STREQ(column.GetLabel().Text(), "127");
+  EXPECT_STREQ(row.GetLabel().Text(), "127");
+
+  auto* names = new VControl::Text[128];
+  for (int n = 0; n < 128; ++n) names[n].Append(16, "note %d", n);
+  matrix->noteNames = names;
+  matrix->ownsNoteNames = true;  // the grid deletes them
+  Motion(At(60), At(64));
+  EXPECT_STREQ(column.GetLabel().Text(), "note 60");
+  EXPECT_STREQ(row.GetLabel().Text(), "note 64");
+  Crossing(LeaveNotify, 600, 600);
+  EXPECT_STREQ(column.GetLabel().Text(), "");
+  EXPECT_STREQ(row.GetLabel().Text(), "");
+  matrix->columnLabel = matrix->rowLabel = nullptr;
 }
 
 TEST_F(MatrixTest, FocusIndicatorShowsTheKeyboardFocus) {

@@ -1,8 +1,13 @@
 #include "gui/matrix/VMatrixPortLabels.h"
 
+#include "gui/widgets/VLabel.h"
+
 namespace vela::gui {
 
-// PENDING: filled in with the label widget (SetLabel, then Refresh) once it is available.
-void ShowPortName(VLabel<false>*, const vela::data::datastring<32, char>&) {}
+void ShowPortName(VLabel<false>* label, const vela::data::datastring<32, char>& text) {
+  if (!label) return;
+  label->SetLabel(text);
+  label->Refresh();
+}
 
 }  // namespace vela::gui
