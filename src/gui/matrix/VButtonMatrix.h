@@ -6,9 +6,11 @@
 // empty grid (background colour and captions), the front buffer the picture the window shows. Every drawing
 // operation writes into the front buffer and asks for a repaint; Draw (the expose) copies it to the window.
 //
-// Threads: everything runs on the thread that delivers the control's X events (the host's GUI thread), in
-// event handlers or in the paint hooks the event procedure calls under the display lock. Events to the owner
-// are sent synchronously on that thread. Nothing is queued, so nothing is ever dropped.
+// Threads: input runs on the thread that delivers the control's X events, under the GUI lock the event
+// procedure holds; the owner changes the configuration, the selection and the bound tables on a thread
+// that holds the GUI lock too. The drawing operations take the lock themselves. Events to the owner are
+// sent synchronously in the middle of the operations. Repaints are X events to the control's own window;
+// nothing is queued here, so nothing is dropped.
 #pragma once
 
 #include <vector>

@@ -4,6 +4,7 @@
 
 #include "engine/VRelaxed.h"
 #include "gui/context/VDrawing.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/resources/VStaticData.h"
 
 namespace vela::gui {
@@ -61,6 +62,7 @@ void VButtonMatrix128::ResetConnection(int column, int row, bool keepChannels) {
 }
 
 void VButtonMatrix128::DrawLabels() {
+  VGuiLock lock;
   if (!SelectBuffer(BackgroundDevice())) return;
   drawing->DrawBackground(Rect(0, 0, width, height), false);
   if (captionsShown) {

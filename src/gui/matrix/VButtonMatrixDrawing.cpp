@@ -1,8 +1,11 @@
 // VButtonMatrix: drawing into the two buffers. Each operation that changes the front buffer selects it on
 // the drawing context, puts the control's own device back and, where it ends with a repaint, asks for a
-// full repaint, which comes back as Draw and copies the front buffer to the window.
+// full repaint, which comes back as Draw and copies the front buffer to the window. The operations that
+// swap the device take the GUI lock (the owner may call them from its idle refresh while the host's thread
+// delivers events); the row, column and node passes draw on the device their caller has selected.
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/matrix/VButtonMatrix.h"
 #include "gui/resources/VStaticData.h"
 
@@ -93,6 +96,7 @@ void VButtonMatrix::FillStrip(const Rect& r, int colour) {
 }
 
 void VButtonMatrix::Draw(const VRect&) {
+  VGuiLock lock;
   if (!drawing) return;
   // The buffer keeps the construction size; a window made larger since shows nothing beyond it.
   const int w = client.Width() < width ? client.Width() : width;
@@ -101,6 +105,7 @@ void VButtonMatrix::Draw(const VRect&) {
 }
 
 void VButtonMatrix::DrawAll() {
+  VGuiLock lock;
   if (!SelectBuffer(frontDevice)) return;
   Restore(Rect(0, 0, width, height));
   DrawCells(0, columns, 0, rows);
@@ -121,6 +126,7 @@ void VButtonMatrix::DrawColumn(int column) {
 }
 
 void VButtonMatrix::DrawArea(unsigned index) {
+  VGuiLock lock;
   if (columns <= 0) return;
   const int c = static_cast<int>(index / static_cast<unsigned>(columns));
   const int r = static_cast<int>(index % static_cast<unsigned>(columns));
@@ -133,6 +139,7 @@ void VButtonMatrix::DrawArea(unsigned index) {
 }
 
 void VButtonMatrix::DrawHighlight() {
+  VGuiLock lock;
   if (!SelectBuffer(frontDevice)) return;
   if (previousHighlightColumn >= 0 && previousHighlightRow >= 0) {
     Restore(RowStrip(previousHighlightRow));
@@ -151,6 +158,7 @@ void VButtonMatrix::DrawHighlight() {
 }
 
 void VButtonMatrix::DrawHighlightColumn() {
+  VGuiLock lock;
   if (!SelectBuffer(frontDevice)) return;
   if (previousMarkedColumn >= 0) {
     Restore(ColumnStrip(previousMarkedColumn));
@@ -174,6 +182,7 @@ void VButtonMatrix::DrawBand(const Rect& r) {
 }
 
 void VButtonMatrix::DrawSelectionRect(Rect& old, bool final) {
+  VGuiLock lock;
   if (!rubberActive || rubberRect == Rect(0, 0, 0, 0)) return;
   if (!SelectBuffer(frontDevice)) return;
   const int logic = drawing->GetLogic();
