@@ -666,6 +666,32 @@ TEST_F(MatrixTest, TheLabelsNameTheColumnAndRowUnderThePointer) {
   matrix->columnLabel = matrix->rowLabel = nullptr;
 }
 
+TEST_F(MatrixTest, MiddleClickTogglesTheKeyboardFocusAndAFinishedRectangleTakesIt) {
+  auto focus = [&] {
+    Pump();
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(H(), &w, &revert);
+    return w;
+  };
+  XSetInputFocus(H(), editor->GetWindow(), RevertToParent, CurrentTime);
+  ASSERT_EQ(focus(), editor->GetWindow());
+  // The focus is on the host's window and the pointer over the grid: the grid has had a FocusIn
+  // (detail NotifyPointer) but not the focus; the first middle click takes it, the second gives it back.
+  Click(3, 3, 2);
+  EXPECT_EQ(focus(), W());
+  Click(3, 3, 2);
+  EXPECT_EQ(focus(), editor->GetWindow());
+  Click(3, 3, 2);
+  EXPECT_EQ(focus(), W());
+  Click(3, 3, 2);
+  matrix->options = 2;  // without 0x1 the middle button does nothing
+  Click(3, 3, 2);
+  EXPECT_EQ(focus(), editor->GetWindow());
+  Drag({{1, 1}, {2, 2}}, 1, ControlMask);
+  EXPECT_EQ(focus(), W());
+}
+
 TEST_F(MatrixTest, FocusIndicatorShowsTheKeyboardFocus) {
   VControl indicator(&globals, nullptr, 701, "focus", 0, 530, 10, 10, 10, editor->GetWindow());
   matrix->focusIndicator = &indicator;

@@ -1,6 +1,9 @@
 // VButtonMatrix: mouse, wheel and keyboard. The pointer position is the one of the last pointer event the
 // event procedure recorded for this control (motion, crossing or press): every move of the pointer into
 // and over the window reports it before a press or release arrives, and it needs no server round trip.
+#include <X11/Xlib.h>
+
+#include "gui/core/VDisplayConnection.h"
 #include "gui/core/VInput.h"
 #include "gui/matrix/VButtonMatrix.h"
 
@@ -20,6 +23,18 @@ enum : int { kMoveUp = 0, kMoveDown = 1, kMoveLeft = 2, kMoveRight = 3 };
 void VButtonMatrix::PointerPosition(int& px, int& py) const {
   px = input ? input->x : -1;
   py = input ? input->y : -1;
+}
+
+// The server's focus window, not the focused state bit: that bit also follows the focus events a window
+// gets while the focus is on an ancestor and the pointer is inside (detail NotifyPointer), and Focus(false)
+// gives back only a focus that is really on this window; the toggle would stick.
+bool VButtonMatrix::HasKeyboardFocus() const {
+  Display* display = ActiveDisplay();
+  if (!display || !window) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus == window;
 }
 
 bool VButtonMatrix::PointerInside(const bool* state, int px, int py) const {
@@ -168,7 +183,7 @@ void VButtonMatrix::MouseStateChanged(bool* state, int code) {
     case kMouseMiddlePress:
     case kMouseMiddleDouble:
       leftDown = rightDown = false;
-      if (options & kMatrixFocusAndColours) Focus(!(GetState() & kStateFocused));
+      if (options & kMatrixFocusAndColours) Focus(!HasKeyboardFocus());
       return;
     case kMouseWheel:
       leftDown = rightDown = false;
