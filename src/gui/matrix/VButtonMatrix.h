@@ -151,7 +151,7 @@ class VButtonMatrix : public VWindow {
 
   // Input helpers (VButtonMatrixInput.cpp).
   void PointerPosition(int& px, int& py) const;
-  bool PointerInside(const bool* state, int px, int py) const;
+  bool PointerOver(const bool* state, int px, int py) const;
   bool HasKeyboardFocus() const;
   void RemoveHighlight();
   void UpdateHighlight(int column, int row);

@@ -37,7 +37,7 @@ bool VButtonMatrix::HasKeyboardFocus() const {
   return focus == window;
 }
 
-bool VButtonMatrix::PointerInside(const bool* state, int px, int py) const {
+bool VButtonMatrix::PointerOver(const bool* state, int px, int py) const {
   return state && state[kFlagInside] && client.ContainsInclusive(px, py);
 }
 
@@ -143,7 +143,7 @@ void VButtonMatrix::MouseStateChanged(bool* state, int code) {
       rubberActive = false;
       Refresh();
     }
-    if (!PointerInside(state, px, py)) {
+    if (!PointerOver(state, px, py)) {
       RemoveHighlight();
       DisplayPortStats(-1, -1);
     }
@@ -205,7 +205,7 @@ void VButtonMatrix::MousePosChanged(int, int) {
   PointerPosition(px, py);
   const bool* state = input ? input->flags : nullptr;
   const bool captured = state && state[kFlagCaptured];
-  const bool inside = PointerInside(state, px, py);
+  const bool inside = PointerOver(state, px, py);
   Cell cell(-1, -1);
   if (!inside) {
     RemoveHighlight();
