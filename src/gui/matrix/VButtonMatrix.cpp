@@ -76,7 +76,7 @@ VButtonMatrix::VButtonMatrix(VGlobals* g, VControl* p, unsigned controlId, const
   backgroundDevice = new context::VDrawMemoryDevice(own, backgroundBitmap);
   QuietCopies(frontDevice);
   QuietCopies(backgroundDevice);
-  for (std::vector<int>& look : looks) look.reserve(static_cast<std::size_t>(VMatrixSelection::kSide) * 128);
+  for (std::vector<int>& look : looks) look.reserve(VMatrixSelection::kSide * VMatrixSelection::kSide);
 }
 
 VButtonMatrix::~VButtonMatrix() {

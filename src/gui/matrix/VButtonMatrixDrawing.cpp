@@ -62,11 +62,11 @@ void VButtonMatrix::DrawCells(int c0, int c1, int r0, int r1) {
   for (std::vector<int>& look : looks) look.clear();
   for (int c = c0; c < c1; ++c) {
     for (int r = r0; r < r1; ++r) {
-      if (IsConnected(c, r)) looks[LookOf(c, r)].push_back(CellIndex(c, r));
+      if (IsConnected(c, r)) looks[LookOf(c, r)].push_back(c << 16 | r);
     }
   }
-  auto cellRect = [&](int index) {
-    const int c = index / columns, r = index % columns;
+  auto cellRect = [&](int packed) {
+    const int c = packed >> 16, r = packed & 0xFFFF;
     return Rect(c * cellWidth, r * cellHeight, c * cellWidth + cellWidth, r * cellHeight + cellHeight);
   };
   for (int pass = 0; pass < 2; ++pass) {
@@ -75,10 +75,10 @@ void VButtonMatrix::DrawCells(int c0, int c1, int r0, int r1) {
       const int colour = VStaticData::TableColour(pass == 0 ? kLooks[l].fill : kLooks[l].outline);
       if (pass == 0) {
         drawing->SetBrush(Brush(colour));
-        for (int index : looks[l]) drawing->FillRect(cellRect(index));
+        for (int packed : looks[l]) drawing->FillRect(cellRect(packed));
       } else {
         drawing->SetPen(Pen(colour));
-        for (int index : looks[l]) drawing->DrawRect(cellRect(index));
+        for (int packed : looks[l]) drawing->DrawRect(cellRect(packed));
       }
     }
   }
