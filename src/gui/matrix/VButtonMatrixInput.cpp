@@ -5,17 +5,18 @@
 
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VInput.h"
+#include "gui/core/VKeyTable.h"
 #include "gui/matrix/VButtonMatrix.h"
 
 namespace vela::gui {
 
 namespace {
+// Key codes of the special keys (key class kKeyClassControl).
 constexpr int kKeyDelete = 4;
 constexpr int kKeyUp = 6;
 constexpr int kKeyDown = 7;
 constexpr int kKeyLeft = 8;
 constexpr int kKeyRight = 9;
-constexpr int kKeyClassSpecial = 4;
 
 enum : int { kMoveUp = 0, kMoveDown = 1, kMoveLeft = 2, kMoveRight = 3 };
 }  // namespace
@@ -268,7 +269,7 @@ void VButtonMatrix::DeleteSelection() {
 }
 
 void VButtonMatrix::KeyStateChanged(int key, bool pressed, int, int keyClass) {
-  if (!(options & kMatrixSelecting) || keyClass != kKeyClassSpecial || !pressed) return;
+  if (!(options & kMatrixSelecting) || keyClass != kKeyClassControl || !pressed) return;
   switch (key) {
     case kKeyUp:
       MoveSelection(kMoveUp);
