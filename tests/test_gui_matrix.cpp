@@ -555,6 +555,7 @@ TEST_F(MatrixTest, TheSelectionBandDrawnTwiceRestoresTheBufferAndIsALineWithoutW
 }
 
 TEST_F(MatrixTest, DuringARectangleDragTheBufferShowsOnlyTheCurrentBand) {
+  REQUIRE_GRID_ON_SCREEN();
   program.SetIdentity();
   matrix->DrawAll();
   const Pixels before = Front();
@@ -587,6 +588,7 @@ TEST_F(MatrixTest, DuringARectangleDragTheBufferShowsOnlyTheCurrentBand) {
 }
 
 TEST_F(MatrixTest, CaptionsReachTheWindowOnlyAfterDrawAll) {
+  REQUIRE_GRID_ON_SCREEN();
   const unsigned long caption = Colour(24);
   program.SetIdentity();
   matrix->captionsShown = false;
@@ -628,6 +630,7 @@ TEST_F(MatrixTest, CaptionsReachTheWindowOnlyAfterDrawAll) {
 }
 
 TEST_F(MatrixTest, IdentityGridPicture) {
+  REQUIRE_GRID_ON_SCREEN();
   program.SetIdentity();
   matrix->DrawAll();
   const Pixels p = Screen();
@@ -710,6 +713,7 @@ TEST_F(MatrixTest, FocusIndicatorShowsTheKeyboardFocus) {
 // One painting drag made by the X server's test extension: real events with real times, delivered by
 // the host's pump through "_XEventProc".
 TEST_F(MatrixTest, RealPointerDragPaintsTheCellsItCrosses) {
+  REQUIRE_GRID_ON_SCREEN();
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(H(), &eventBase, &errorBase, &major, &minor)) GTEST_SKIP() << "no XTest";
   const int x0 = hostX + 10, y0 = hostY + 10;  // the grid's origin on the screen

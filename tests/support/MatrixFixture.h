@@ -23,6 +23,12 @@
 
 namespace quillon::test {
 
+// Window read-back and real pointer input need the whole grid on the screen.
+#define REQUIRE_GRID_ON_SCREEN()                                                       \
+  do {                                                                                 \
+    if (!onScreen) GTEST_SKIP() << "the screen is smaller than the grid's window";    \
+  } while (0)
+
 // One event the grid sent: type, both integers and, for type 10, the five integers of its record.
 struct SentEvent {
   int type;
@@ -85,6 +91,7 @@ class MatrixTest : public ::testing::Test {
     const int screenW = DisplayWidth(d, DefaultScreen(d)), screenH = DisplayHeight(d, DefaultScreen(d));
     hostX = screenW > kSize + 40 ? screenW - kSize - 40 : 0;
     hostY = screenH > kSize + 40 ? screenH - kSize - 40 : 0;
+    onScreen = screenW >= kSize + 20 && screenH >= kSize + 20;
     XMoveWindow(d, editor->GetWindow(), hostX, hostY);
     program.ClearMatrix();
     matrix = std::make_unique<vela::gui::VButtonMatrix128>(&globals, nullptr, 700, "matrix", 0, 10, 10, kSize, kSize,
@@ -214,10 +221,14 @@ class MatrixTest : public ::testing::Test {
   Pixels ReadDrawable(Drawable d) {
     XSync(H(), False);
     Pixels p;
-    XImage* image = XGetImage(H(), d, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
-    if (!image) return p;
     p.width = p.height = kSize;
-    p.values.resize(static_cast<std::size_t>(kSize * kSize));
+    // A failed read (a window partly off a small screen) fails the test, with a picture of no colour.
+    p.values.assign(static_cast<std::size_t>(kSize * kSize), ~0UL);
+    XImage* image = XGetImage(H(), d, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
+    if (!image) {
+      ADD_FAILURE() << "cannot read the pixels of drawable " << d;
+      return p;
+    }
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x) p.values[static_cast<std::size_t>(y * kSize + x)] = XGetPixel(image, x, y);
     XDestroyImage(image);
@@ -259,6 +270,7 @@ class MatrixTest : public ::testing::Test {
   EventLog log;
   vela::gui::context::VDrawFont* captionFont = nullptr;
   int hostX = 0, hostY = 0;
+  bool onScreen = false;  // the whole grid is visible, so the window's pixels can be read back
   Time time = 10000;
 };
 
