@@ -6,6 +6,8 @@ using VInfoSink = void (*)(const char* text, const char* title);
 // The message box installs itself here once it exists; until then (and in engine-only builds)
 // the text goes to standard error.
 void SetInfoSink(VInfoSink sink);
+// The standard-error form: "title: text" on one line. Any thread.
+void InfoToStandardError(const char* text, const char* title);
 }  // namespace vela::shell
 
 void VInfo(const char* text, const char* title);
