@@ -1,5 +1,6 @@
 #include "FuzzHost.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -9,10 +10,58 @@ namespace quillon::fuzz {
 
 namespace {
 SentCounters sent;
-// One engine at a time lives here: a fresh heap block of this size for every input would make the
-// sanitizer's allocator map and fault in new pages each time, which dominated the run time.
+// The one engine lives here for the whole process (never destroyed: what it owns stays reachable).
 alignas(64) unsigned char engineStorage[sizeof(VSTPlugin)];
+VSTPlugin* engine = nullptr;
+// Its bank as constructed, restored before every input.
+unsigned char initialBank[sizeof(VSTPluginProgramBank)];
 void QuietInfo(const char*, const char*) {}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "FuzzHost: the engine did not return to its initial state: %s\n", what);
+  __builtin_trap();
+}
+
+void Cycle(VSTPlugin* plugin) {
+  static float buffers[4][64];
+  float* in[2] = {buffers[0], buffers[1]};
+  float* out[2] = {buffers[2], buffers[3]};
+  AEffect* effect = plugin->getAeffect();
+  effect->processReplacing(effect, in, out, 64);
+}
+
+VSTPlugin* StartEngine() {
+  vela::shell::SetInfoSink(&QuietInfo);
+  int status = 0;
+  VSTPlugin* plugin = new (engineStorage) VSTPlugin(&FuzzHostCallback, status);
+  if (status != 0) __builtin_trap();
+  Dispatch(plugin, effOpen);
+  Dispatch(plugin, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  Dispatch(plugin, effSetBlockSize, 0, 256);
+  Dispatch(plugin, effMainsChanged, 0, 1);
+  std::memcpy(initialBank, &plugin->bank, sizeof(initialBank));
+  return plugin;
+}
+
+// Through the host interface: switched on, commands off, program 0, the initial bank loaded (which
+// releases every sounding note), then cycles until the waiting events are routed and the releases sent.
+void Reset(VSTPlugin* plugin) {
+  Dispatch(plugin, effMainsChanged, 0, 1);
+  plugin->setParameter(0, 0.0f);
+  plugin->setParameter(1, 0.0f);
+  Dispatch(plugin, effSetProgram, 0, 0);
+  if (Dispatch(plugin, effSetChunk, 0, sizeof(initialBank), initialBank) != 1) Fail("the bank was refused");
+  for (int i = 0; i < 3; ++i) Cycle(plugin);
+
+  if (std::memcmp(&plugin->bank, initialBank, sizeof(initialBank)) != 0) Fail("bank");
+  if (plugin->CurrentProgramIndex() != 0) Fail("program");
+  if (plugin->resetState || plugin->clearState) Fail("commands");
+  if (plugin->suspended.load() || plugin->clipboardValid || plugin->learnActive.load()) Fail("switches");
+  if (plugin->flushPending.load() || plugin->flushQueued) Fail("release request");
+  if (!plugin->inQueue.empty() || !plugin->outQueue.empty() || !plugin->flushQueue.empty()) Fail("queues");
+  for (int entry = 0; entry < kSoundingNotes; ++entry)
+    if (plugin->noteIndex.IsUsed(entry)) Fail("sounding notes");
+}
 }  // namespace
 
 SentCounters& Sent() { return sent; }
@@ -45,22 +94,13 @@ extern "C" VstIntPtr FuzzHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIn
   }
 }
 
-VSTPlugin* StartEngine() {
-  vela::shell::SetInfoSink(&QuietInfo);
-  int status = 0;
-  VSTPlugin* plugin = new (engineStorage) VSTPlugin(&FuzzHostCallback, status);
-  if (status != 0) __builtin_trap();
-  Dispatch(plugin, effOpen);
-  Dispatch(plugin, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  Dispatch(plugin, effSetBlockSize, 0, 256);
-  Dispatch(plugin, effMainsChanged, 0, 1);
+VSTPlugin* FreshEngine() {
+  if (!engine)
+    engine = StartEngine();
+  else
+    Reset(engine);
   sent = SentCounters();
-  return plugin;
-}
-
-void CloseEngine(VSTPlugin* plugin) {
-  plugin->close();
-  plugin->~VSTPlugin();  // what effClose's delete does, without freeing the static storage
+  return engine;
 }
 
 }  // namespace quillon::fuzz

@@ -1,5 +1,5 @@
 // What the fuzz targets share: a plain C host callback that checks every list the plug-in sends, and
-// an engine instance driven through its AEffect as a host would. Single-threaded.
+// the process's one engine instance, driven through its AEffect as a host would. Single-threaded.
 #pragma once
 
 #include <cstddef>
@@ -21,11 +21,12 @@ struct SentCounters {
 };
 SentCounters& Sent();
 
-// A new engine, opened, given rate and block size and switched on; message boxes silenced. Only one
-// exists at a time (it lives in static storage).
-VSTPlugin* StartEngine();
-// Closes and destroys it, as effClose does.
-void CloseEngine(VSTPlugin* plugin);
+// The process's engine in the state of a new one: opened, given rate and block size, switched on, every
+// program and option as constructed, program 0 current, no note sounding, no event waiting, the commands
+// off; message boxes silenced. Built by the first call (a new engine costs milliseconds: its resource set
+// pauses 3 ms to seed its generator) and brought back to that state by every later call, which stops the
+// run (trap) when the engine does not get there. Only the rings' read and write positions differ.
+VSTPlugin* FreshEngine();
 
 inline VstIntPtr Dispatch(VSTPlugin* plugin, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                           void* ptr = nullptr, float opt = 0.0f) {

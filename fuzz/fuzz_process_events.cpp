@@ -118,7 +118,7 @@ void EditMatrix(FuzzedDataProvider& in, VSTPlugin* plugin) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  VSTPlugin* plugin = StartEngine();
+  VSTPlugin* plugin = FreshEngine();
   AEffect* effect = plugin->getAeffect();
   static float buffers[4][kMaxFrames];
   float* inputs[2] = {buffers[0], buffers[1]};
@@ -158,6 +158,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Let everything queued run out.
   Dispatch(plugin, effMainsChanged, 0, 1);
   for (int i = 0; i < 3; ++i) effect->processReplacing(effect, inputs, outputs, 64);
-  CloseEngine(plugin);
   return 0;
 }

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  VSTPlugin* plugin = StartEngine();
+  VSTPlugin* plugin = FreshEngine();
   Dispatch(plugin, effSetProgram, 0, current);
   Snapshot(plugin, before);
   const VstIntPtr result = Dispatch(plugin, effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(chunk.size()),
@@ -117,6 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
   }
   Exercise(plugin);
-  CloseEngine(plugin);
   return 0;
 }

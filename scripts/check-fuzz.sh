@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) in build-fuzz/ and runs each for a bounded time.
 # Usage: scripts/check-fuzz.sh [BUILD_DIR]   (the argument is ./run's main build dir; build-fuzz sits beside it)
-# FUZZ_SECONDS (default 20) sets the time per target.
+# FUZZ_SECONDS (default 20) sets the time per target; each target's executions per second go to the log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 fuzzdir=$(dirname "$build")/build-fuzz
 seconds=${FUZZ_SECONDS:-20}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 if ! command -v clang++ >/dev/null; then
   echo "check-fuzz: clang++ is missing (Debian packages clang and libclang-rt-14-dev)" >&2
@@ -34,6 +34,7 @@ for target in fuzz_set_chunk fuzz_process_events; do
     echo "check-fuzz: $target failed (log: $fuzzdir/$target.log, crash input in $fuzzdir)" >&2
     exit 1
   }
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$fuzzdir/$target.log" | sed 's/^/    /'
+  grep -E '^stat::number_of_executed_units|^stat::average_exec_per_sec|^stat::peak_rss_mb' "$fuzzdir/$target.log" |
+    sed 's/^/    /'
 done
 echo "check-fuzz: no crash, leak or undefined behaviour found"

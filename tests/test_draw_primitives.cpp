@@ -7,7 +7,7 @@
 #include "gui/context/VDrawBrush.h"
 #include "gui/context/VDrawImage.h"
 #include "gui/context/VDrawPen.h"
-#include "gui/resources/VGlobals.h"
+#include "shell/VGlobals.h"
 #include "gui/resources/VStaticData.h"
 
 using quillon::test::Pixels;

@@ -11,7 +11,7 @@
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawFont.h"
 #include "gui/context/VDrawLists.h"
-#include "gui/resources/VGlobals.h"
+#include "shell/VGlobals.h"
 #include "gui/resources/VImages.h"
 #include "gui/resources/VStaticData.h"
 

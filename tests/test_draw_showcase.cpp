@@ -9,7 +9,7 @@
 #include "gui/context/VDrawBrush.h"
 #include "gui/context/VDrawFont.h"
 #include "gui/context/VDrawPen.h"
-#include "gui/resources/VGlobals.h"
+#include "shell/VGlobals.h"
 #include "gui/resources/VImages.h"
 #include "gui/resources/VStaticData.h"
 

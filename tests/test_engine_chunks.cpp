@@ -9,7 +9,7 @@
 
 #include "EngineHost.h"
 #include "engine/VSTPlugin.h"
-#include "engine/VSTPluginDriver.h"
+#include "VSTPluginDriver.h"
 #include "shell/VInfo.h"
 
 using quillon::test::EngineHost;

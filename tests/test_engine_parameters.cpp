@@ -6,11 +6,13 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "EngineHost.h"
-#include "editor/VPluginEditor.h"
-#include "engine/VSTPluginDriver.h"
+#include "VSTPluginDriver.h"
+#include "shell/VEditorInterface.h"
 
 using quillon::host::EventList;
 using quillon::test::EngineHost;
@@ -216,11 +218,17 @@ TEST(EngineParameters, CopyAndPasteCarryTheMatrixButNotNameOrGlobalOptions) {
 
 namespace {
 // An editor object that records the engine's refresh requests and whether the plug-in's lock was held.
-class RecordingEditor : public VPluginEditor {
+// It implements the engine's editor interface directly: the engine needs nothing of the GUI's editor.
+class RecordingEditor : public VEditorInterface {
  public:
-  RecordingEditor(VPlugin* plugin, VGlobals* globals, int& status) : VPluginEditor(plugin, globals, status) {}
+  explicit RecordingEditor(VPlugin* plugin) : VEditorInterface(plugin), plugin(plugin) {}
+  // The engine only posts; a direct redraw from its threads would show up as -2, -3 or -4.
+  void update() override { Note(-2); }
   void postUpdate() override { Note(-1); }
+  void updateIndexed() override { Note(-3); }
   void postUpdateIndexed(long index) override { Note(index); }
+  void updateAtIndex(long) override { Note(-4); }
+  int HostCode() const override { return 0; }
 
   std::vector<long> Calls() {
     std::lock_guard<std::mutex> guard(lock);
@@ -243,12 +251,13 @@ class RecordingEditor : public VPluginEditor {
   std::atomic<bool> checkLock{true};  // off while the test itself holds the plug-in's lock
 
  private:
+  VPlugin* plugin;
   std::mutex lock;
   std::vector<long> calls;
 };
 
-VPluginEditor* MakeRecordingEditor(VPlugin* plugin, VGlobals* globals, int& status) {
-  return new RecordingEditor(plugin, globals, status);
+VEditorInterface* MakeRecordingEditor(VPlugin* plugin, VGlobals*, int&) {
+  return new RecordingEditor(plugin);
 }
 
 // Builds an engine whose editor object is a RecordingEditor, with its window shown as open.

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "EngineHost.h"
-#include "engine/VSTPluginDriver.h"
+#include "VSTPluginDriver.h"
 
 using quillon::host::EventList;
 using quillon::test::BytesOf;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineHost.h"
-#include "engine/VSTPluginDriver.h"
+#include "VSTPluginDriver.h"
 
 using quillon::test::EngineHost;
 using quillon::test::Ev;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "VstHost.h"
-#include "engine/VSTPluginDriver.h"
+#include "VSTPluginDriver.h"
 
 namespace {
 struct Stream {

@@ -51,7 +51,7 @@ VstIntPtr Callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, fl
 }
 
 int editorsMade = 0;
-VPluginEditor* CountingEditor(VPlugin* plugin, VGlobals* globals, int& status) {
+VEditorInterface* CountingEditor(VPlugin* plugin, VGlobals* globals, int& status) {
   ++editorsMade;  // the plug-in object's constructor asks for its editor exactly once
   return new VPluginEditor(plugin, globals, status);
 }

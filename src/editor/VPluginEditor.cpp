@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "gui/resources/VGlobals.h"
+#include "shell/VGlobals.h"
 #include "shell/VPlugin.h"
 
 VPluginEditor::VPluginEditor(AudioEffect* effect, VGlobals* g, int& status)
-    : AEffEditor(effect), globals(g), plugin(static_cast<VPlugin*>(effect)) {
+    : VEditorInterface(effect), globals(g), plugin(static_cast<VPlugin*>(effect)) {
   for (auto& flag : indexedFlags) flag.store(0, std::memory_order_relaxed);
   // Xlib is used from the host's thread, the idle thread and the panel's timer thread.
   XInitThreads();

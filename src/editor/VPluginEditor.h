@@ -1,11 +1,12 @@
-// The plug-in's editor object. This header stays free of X11 so the engine can post updates through it;
-// the implementation lives with the GUI toolkit.
+// The plug-in's editor object, the GUI library's implementation of VEditorInterface (through which the
+// engine posts its updates). This header stays free of X11.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "platform/vst/AudioEffectX.h"
+#include "shell/VEditorInterface.h"
 
 class VGlobals;
 class VPlugin;
@@ -15,7 +16,7 @@ class VControl;
 class VCursor;
 }  // namespace vela::gui
 
-class VPluginEditor : public AEffEditor {
+class VPluginEditor : public VEditorInterface {
  public:
   // Identifies the host; a refused host writes 3 into status.
   VPluginEditor(AudioEffect* plugin, VGlobals* globals, int& status);
@@ -26,17 +27,17 @@ class VPluginEditor : public AEffEditor {
   void idle() override;              // idle thread
 
   // The engine-to-editor protocol. post* only store flags: no lock, no allocation, no X call; any thread.
-  virtual void update();
-  virtual void postUpdate();
-  virtual void updateIndexed();
-  virtual void postUpdateIndexed(long index);
-  virtual void updateAtIndex(long index);
+  void update() override;
+  void postUpdate() override;
+  void updateIndexed() override;
+  void postUpdateIndexed(long index) override;
+  void updateAtIndex(long index) override;
 
   static void idlestatic(void* data);
   void GetHostApp(int& status);
   void SetSize(int width, int height);
 
-  int HostCode() const { return hostCode; }
+  int HostCode() const override { return hostCode; }
   bool IsOpen() const { return isOpenFlag.load(); }
   bool FullRefreshPending() const { return fullRefresh.load() != 0; }
   bool IndexedRefreshPending() const { return indexedPending.load() != 0; }

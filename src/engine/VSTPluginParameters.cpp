@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/VPluginEditor.h"
 #include "engine/VSTPlugin.h"
+#include "shell/VEditorInterface.h"
 
 namespace {
 constexpr const char* kParameterNames[] = {"AC: Reset",   "AC: Clear",   "OP: Thru",

@@ -1,5 +1,5 @@
-// The display a host passes with effEditOpen. The engine library holds no X11, so the toolkit installs
-// the function that adopts it (it becomes the toolkit's host display when it has none yet).
+// The display a host passes with effEditOpen. The engine library holds no X11, so the plug-in module
+// installs the toolkit's function that adopts it (it becomes the toolkit's host display when it has none).
 #pragma once
 
 namespace vela::shell {

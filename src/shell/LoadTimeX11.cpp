@@ -18,8 +18,6 @@ LoadTime& LoadTime::Instance() {
 LoadTime::LoadTime() {
   // The load-time display first: the system data's monitors and the colour table are read from it.
   vela::gui::OpenLoadTimeDisplay();
-  // A host's display passed with effEditOpen becomes the toolkit's host display when none is set.
-  vela::gui::InstallHostDisplayAdopter();
   systemData = new vela::system::VSystemData();
   systemData->getOSInfos();
   systemData->getCPUInfos();

@@ -1,18 +1,10 @@
-// The exported entry points of the plug-in module and what the library prepares at load time.
-#include "editor/VPluginEditor.h"
+// The exported entry points of the plug-in module. What the module is made of is installed at load time
+// by InstallPluginParts (PluginParts.cpp); the load-time resources are built by LoadTime.
 #include "platform/vst/AEffect.h"
 #include "shell/Entry.h"
 #include "shell/LoadTime.h"
-#include "shell/VPlugin.h"
-
-namespace {
-VPluginEditor* MakeEditor(VPlugin* plugin, VGlobals* globals, int& status) {
-  return new VPluginEditor(plugin, globals, status);
-}
-}  // namespace
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
-  VPlugin::editorFactory = &MakeEditor;
   // Only allocation can throw; an exception must not unwind into the host's C code.
   try {
     return vela::shell::StartPlugin(audioMaster, vela::shell::LoadTime::Instance().SystemData());

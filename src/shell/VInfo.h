@@ -3,8 +3,8 @@
 
 namespace vela::shell {
 using VInfoSink = void (*)(const char* text, const char* title);
-// The message box installs itself here once it exists; until then (and in engine-only builds)
-// the text goes to standard error.
+// The plug-in module installs the message box here; without one (null, and in engine-only builds) the
+// text goes to standard error.
 void SetInfoSink(VInfoSink sink);
 // The standard-error form: "title: text" on one line. Any thread.
 void InfoToStandardError(const char* text, const char* title);

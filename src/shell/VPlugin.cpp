@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "editor/VPluginEditor.h"
-#include "gui/resources/VGlobals.h"
 #include "shell/HostDisplay.h"
+#include "shell/VEditorInterface.h"
+#include "shell/VGlobals.h"
 
 VPluginEditorFactory VPlugin::editorFactory = nullptr;
 

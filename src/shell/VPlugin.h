@@ -9,11 +9,11 @@
 #include "threading/VMutex.h"
 
 class VGlobals;
-class VPluginEditor;
+class VEditorInterface;
 class VPlugin;
 
 // Creates the editor object; installed by the plug-in module (the engine library itself links no GUI).
-using VPluginEditorFactory = VPluginEditor* (*)(VPlugin* plugin, VGlobals* globals, int& status);
+using VPluginEditorFactory = VEditorInterface* (*)(VPlugin* plugin, VGlobals* globals, int& status);
 
 class VPlugin : public AudioEffectX {
  public:
@@ -49,7 +49,7 @@ class VPlugin : public AudioEffectX {
 
   std::atomic<bool> editorClosed;  // written by the editor's open/close, always under `mutex`
   std::atomic<bool> suspended;
-  VPluginEditor* editor;
+  VEditorInterface* editor;
   ERect editRect;
   VGlobals* globals;
   vela::data::datastring<32, char>* effectName;

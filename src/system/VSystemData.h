@@ -88,8 +88,9 @@ class VSystemData {
   void ComposeErrorMessage(bool needSSE, bool needSSE2, vela::data::datastring<32, char>& report) const;
   void ComposeFeatureMessage(vela::data::datastring<32, char>& report) const;
 
-  // The toolkit's side of the display information, installed by it; the engine library links no X11.
-  // monitorRect fills x, y, width, height of monitor `index` and answers false past the last one.
+  // The toolkit's side of the display information (X11DisplayHooks), installed by the plug-in module at
+  // load; the engine library links no X11. monitorRect fills x, y, width, height of monitor `index` and
+  // answers false past the last one. Unset: no monitor lines, and the display is not destroyed.
   struct DisplayHooks {
     void (*destroy)(vela::gui::VDisplay* display) = nullptr;
     bool (*monitorRect)(const vela::gui::VDisplay* display, int index, int rect[4]) = nullptr;

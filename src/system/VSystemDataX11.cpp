@@ -1,5 +1,5 @@
 #include "gui/core/VDisplay.h"
-#include "system/VSystemData.h"
+#include "system/VSystemDataX11.h"
 
 namespace vela::system {
 
@@ -20,10 +20,15 @@ bool MonitorRect(const vela::gui::VDisplay* display, int index, int rect[4]) {
 }
 }  // namespace
 
+VSystemData::DisplayHooks X11DisplayHooks() {
+  VSystemData::DisplayHooks hooks;
+  hooks.destroy = &DestroyDisplay;
+  hooks.monitorRect = &MonitorRect;
+  return hooks;
+}
+
 // Load time: the monitors of the display at load; the first system data's display serves the process.
 void VSystemData::getDisplayInfos() {
-  displayHooks.destroy = &DestroyDisplay;
-  displayHooks.monitorRect = &MonitorRect;
   if (display) return;
   display = new vela::gui::VDisplay();
   display->AllMonitorRects();

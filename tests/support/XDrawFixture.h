@@ -20,6 +20,7 @@
 #include "gui/context/VDrawing.h"
 #include "gui/core/VDisplayConnection.h"
 #include "shell/LoadTime.h"
+#include "system/VSystemDataX11.h"
 
 namespace quillon::test {
 
@@ -71,6 +72,8 @@ class XDrawTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     vela::gui::OpenLoadTimeDisplay();
+    // As the plug-in module installs it, so that the load-time system data frees its display.
+    vela::system::VSystemData::displayHooks = vela::system::X11DisplayHooks();
     (void)vela::shell::LoadTime::Instance();
   }
 

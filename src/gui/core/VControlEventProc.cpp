@@ -9,7 +9,7 @@
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VKeyTable.h"
 #include "gui/core/VXError.h"
-#include "gui/resources/VGlobals.h"
+#include "shell/VGlobals.h"
 
 namespace vela::gui {
 

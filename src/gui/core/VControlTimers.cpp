@@ -1,6 +1,6 @@
 // VControl: the control side of timers and idle timers.
 #include "gui/core/VControl.h"
-#include "gui/resources/VGlobals.h"
+#include "shell/VGlobals.h"
 #include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 

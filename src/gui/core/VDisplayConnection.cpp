@@ -4,16 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/HostDisplay.h"
-
 namespace vela::gui {
 
 namespace {
 std::atomic<Display*> loadTimeDisplay{nullptr};
 std::atomic<Display*> hostDisplay{nullptr};
 thread_local Display* scopedDisplay = nullptr;
-
-void AdoptFromShell(void* display) { AdoptHostDisplay(static_cast<Display*>(display)); }
 }  // namespace
 
 Display* ActiveDisplay() {
@@ -56,7 +52,7 @@ void AdoptHostDisplay(Display* display) {
   hostDisplay.compare_exchange_strong(expected, display, std::memory_order_acq_rel);
 }
 
-void InstallHostDisplayAdopter() { vela::shell::SetHostDisplayAdopter(&AdoptFromShell); }
+void AdoptHostDisplayOfShell(void* display) { AdoptHostDisplay(static_cast<Display*>(display)); }
 
 void ResetHostDisplay() { hostDisplay.store(nullptr, std::memory_order_release); }
 

@@ -37,8 +37,8 @@ void CloseLoadTimeDisplay();
 
 // Host thread (editor open). Only the first non-null display is kept; later ones are ignored.
 void AdoptHostDisplay(Display* display);
-// Installs AdoptHostDisplay as the shell's adopter for the display passed with effEditOpen.
-void InstallHostDisplayAdopter();
+// AdoptHostDisplay in the form of the shell's adopter (vela::shell::HostDisplayAdopter).
+void AdoptHostDisplayOfShell(void* display);
 // Forgets the host display without closing it (it belongs to the host). Tests use it between hosts.
 void ResetHostDisplay();
 

@@ -7,7 +7,7 @@
 #include "gui/context/VDrawFont.h"
 #include "gui/context/VDrawing.h"
 #include "gui/core/VTooltipLink.h"
-#include "gui/resources/VGlobals.h"
+#include "shell/VGlobals.h"
 #include "gui/resources/VStaticData.h"
 #include "gui/tooltip/VDrawObject.h"
 #include "gui/tooltip/VToolTipData.h"
@@ -53,6 +53,8 @@ unsigned NextId(VWindow* owner) {
 VStaticData* Shared() { return VStaticData::Instance(); }
 
 }  // namespace
+
+const VTooltipLink* TooltipOperations() { return &kLink; }
 
 VToolTip::VToolTip(VWindow* ownerWindow, bool)
     : VControl(ownerWindow ? ownerWindow->globals : nullptr, ownerWindow, NextId(ownerWindow),

@@ -17,6 +17,11 @@ class VDrawing;
 namespace vela::gui {
 
 class VToolTipData;
+struct VTooltipLink;
+
+// The operations through which the core creates, shows and places tooltip data (installed while the
+// library loads, and again by every VToolTip).
+const VTooltipLink* TooltipOperations();
 
 class VToolTip : public VControl {
  public:

@@ -1,4 +1,4 @@
-#include "gui/resources/VRandom.h"
+#include "math/VRandom.h"
 
 namespace vela::math::random::generator {
 

@@ -1,4 +1,4 @@
-#include "gui/resources/VGlobals.h"
+#include "shell/VGlobals.h"
 
 #include "threading/VThread.h"
 
