@@ -17,16 +17,17 @@ VDialog::VDialog() : titleFont(nullptr), ownGlobals(nullptr), cursor(nullptr), s
 
 VDialog::~VDialog() {
   VDisplayScope scope(LoadTimeDisplay());
-  // The children and the window first (they draw with the font and name the resource set).
+  // The children first (they draw with the font and name the resource set), the cursor while its
+  // window still exists, then the window.
   destroying.store(true);
   CleanUp();
   DeleteChildren();
-  DestroyWindow();
-  delete titleFont;
-  titleFont = nullptr;
   if (ownGlobals && ownGlobals->cursor == cursor) ownGlobals->cursor = nullptr;
   delete cursor;
   cursor = nullptr;
+  DestroyWindow();
+  delete titleFont;
+  titleFont = nullptr;
   globals = nullptr;
   delete ownGlobals;
   ownGlobals = nullptr;
