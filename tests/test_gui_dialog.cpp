@@ -53,7 +53,9 @@ class DialogTest : public quillon::test::XDrawTest {
     ASSERT_NE(input, nullptr);
   }
   void TearDown() override {
-    if (VMessageDialog* box = InfoDialog()) box->CloseDialog();
+    WithInfoDialog([](VMessageDialog* d) {
+      if (d) d->CloseDialog();
+    });
     WaitFor([] { return !InfoDrainRunning(); });
     ResetHostDisplay();
     host.reset();
@@ -122,6 +124,14 @@ class DialogTest : public quillon::test::XDrawTest {
     EXPECT_EQ(server.Height(), c + 40);
   }
 
+  // Runs use on the box under its lock (the idle thread's drain changes the box while it is shown).
+  void Box(const std::function<void(VMessageDialog*)>& use) {
+    WithInfoDialog([&](VMessageDialog* d) {
+      ASSERT_NE(d, nullptr);
+      use(d);
+    });
+  }
+
   Display* own = nullptr;
   Display* input = nullptr;
   std::unique_ptr<EditorWindow> host;
@@ -129,102 +139,104 @@ class DialogTest : public quillon::test::XDrawTest {
 
 TEST_F(DialogTest, AnEmptyTextGivesTheMinimumBoxCentredOnItsMonitor) {
   ShowInfo("", "Quillon");
-  VMessageDialog* d = InfoDialog();
-  ASSERT_NE(d, nullptr);
-  EXPECT_TRUE(d->IsShown());
-  ExpectLayout(d, TitleWidth(d, "Quillon"), 0);
-  EXPECT_EQ(d->GetButton()->GetFrame().y1, 88);
-  EXPECT_EQ(d->GetFrame().Height(), 128);
-
-  VDisplay monitors;
-  monitors.AllMonitorRects();
-  const VRect* monitor = monitors.MonitorFor(VPoint(d->GetFrame().x1, d->GetFrame().y1));
-  ASSERT_NE(monitor, nullptr);
-  const VPoint centred = VDisplay::CenterPosition(*monitor, d->GetFrame().Width(), d->GetFrame().Height());
-  EXPECT_EQ(OnScreen(d->GetWindow()).TopLeft(), centred);
+  Box([&](VMessageDialog* d) {
+    EXPECT_TRUE(d->IsShown());
+    ExpectLayout(d, TitleWidth(d, "Quillon"), 0);
+    EXPECT_EQ(d->GetButton()->GetFrame().y1, 88);
+    EXPECT_EQ(d->GetFrame().Height(), 128);
+    VDisplay monitors;
+    monitors.AllMonitorRects();
+    const VRect* monitor = monitors.MonitorFor(VPoint(d->GetFrame().x1, d->GetFrame().y1));
+    ASSERT_NE(monitor, nullptr);
+    const VPoint centred = VDisplay::CenterPosition(*monitor, d->GetFrame().Width(), d->GetFrame().Height());
+    EXPECT_EQ(OnScreen(d->GetWindow()).TopLeft(), centred);
+  });
   // An empty title measures 0: the box is as small as it gets.
   ShowInfo("", "");
-  ExpectLayout(d, 0, 0);
+  Box([&](VMessageDialog* d) { ExpectLayout(d, 0, 0); });
 }
 
 TEST_F(DialogTest, MessageLinesAreMeasuredWithEmptyLinesAsHighAsTheLineBefore) {
   ShowInfo("first line\n\nthird", "");
-  VMessageDialog* d = InfoDialog();
-  ASSERT_NE(d, nullptr);
-  const int lh = MessageLine(d);
-  const int widest = std::max(MessageWidth(d, "first line"), MessageWidth(d, "third"));
-  ExpectLayout(d, widest, 3 * lh);
-  EXPECT_STREQ(d->GetMessageLabel()->GetLabel().Text(), "first line\n\nthird");
-
-  const struct {
-    const char* text;
-    int lines;
-  } cases[] = {{"", 0}, {"one", 1}, {"\nafter an empty first line", 2}, {"trailing\n", 2}, {"a\n\n\nb", 4}};
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.text);
-    const auto m = VMessageDialog::MeasureMessage(k.text, d->GetMessageFont());
-    EXPECT_EQ(m.total, k.lines * lh);
-  }
-  EXPECT_EQ(VMessageDialog::MeasureMessage("text", nullptr).total, 0);  // no font: the minimum box
+  Box([&](VMessageDialog* d) {
+    const int lh = MessageLine(d);
+    const int widest = std::max(MessageWidth(d, "first line"), MessageWidth(d, "third"));
+    ExpectLayout(d, widest, 3 * lh);
+    EXPECT_STREQ(d->GetMessageLabel()->GetLabel().Text(), "first line\n\nthird");
+    const struct {
+      const char* text;
+      int lines;
+    } cases[] = {{"", 0}, {"one", 1}, {"\nafter an empty first line", 2}, {"trailing\n", 2}, {"a\n\n\nb", 4}};
+    for (const auto& k : cases) {
+      SCOPED_TRACE(k.text);
+      EXPECT_EQ(VMessageDialog::MeasureMessage(k.text, d->GetMessageFont()).total, k.lines * lh);
+    }
+    EXPECT_EQ(VMessageDialog::MeasureMessage("text", nullptr).total, 0);  // no font: the minimum box
+  });
 }
 
 TEST_F(DialogTest, TwoCallsReuseOneWindowSizedForTheSecondText) {
   ShowInfo("short", "Quillon");
   VMessageDialog* first = InfoDialog();
   ASSERT_NE(first, nullptr);
-  const Window window = first->GetWindow();
+  Window window = 0;
+  Box([&](VMessageDialog* d) { window = d->GetWindow(); });
   const char* second = "a considerably longer second message\nover two lines";
   ShowInfo(second, "Quillon");
-  VMessageDialog* d = InfoDialog();
-  EXPECT_EQ(d, first);
-  EXPECT_EQ(d->GetWindow(), window);
-  EXPECT_STREQ(d->GetMessage().Text(), second);
-  EXPECT_STREQ(d->GetMessageLabel()->GetLabel().Text(), second);
-  EXPECT_STREQ(d->GetTitleLabel()->GetLabel().Text(), "Quillon");
-  ExpectLayout(d, MessageWidth(d, "a considerably longer second message"), 2 * MessageLine(d));
+  EXPECT_EQ(InfoDialog(), first);
+  Box([&](VMessageDialog* d) {
+    EXPECT_EQ(d->GetWindow(), window);
+    EXPECT_STREQ(d->GetMessage().Text(), second);
+    EXPECT_STREQ(d->GetMessageLabel()->GetLabel().Text(), second);
+    EXPECT_STREQ(d->GetTitleLabel()->GetLabel().Text(), "Quillon");
+    ExpectLayout(d, MessageWidth(d, "a considerably longer second message"), 2 * MessageLine(d));
+  });
   XSync(own, False);
   EXPECT_EQ(TopLevelsNamed("Quillon"), 1);
 }
 
 TEST_F(DialogTest, OnlyTheOkButtonsPressClosesTheBox) {
   ShowInfo("press OK", "Quillon");
-  VMessageDialog* d = InfoDialog();
-  ASSERT_NE(d, nullptr);
-  VControl* ok = d->GetButton();
-  struct Case {
-    const char* name;
-    int type;
-    int value2;
-    VControl* sender;
-    bool closes;
-  };
-  const Case cases[] = {
-      {"another sender", 3, 1, d->GetMessageLabel(), false},
-      {"no sender", 3, 1, nullptr, false},
-      {"OK released", 3, 0, ok, false},
-      {"a value change of OK", 5, 1, ok, false},
-      {"OK pressed", 3, 1, ok, true},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    ASSERT_TRUE(d->IsShown());
-    ok->GetInput()->x = 7;
-    VEvent event;
-    event.type = k.type;
-    event.value1 = 1;
-    event.value2 = k.value2;
-    event.sender = k.sender;
-    d->ParseEvent(&event);
-    EXPECT_EQ(d->IsShown(), !k.closes);
-    EXPECT_EQ(ok->GetInput()->x, k.closes ? -1 : 7);  // the button forgets its interaction
-  }
-  XSync(own, False);
-  EXPECT_FALSE(Viewable(d->GetWindow()));
+  Box([&](VMessageDialog* d) {
+    VControl* ok = d->GetButton();
+    struct Case {
+      const char* name;
+      int type;
+      int value2;
+      VControl* sender;
+      bool closes;
+    };
+    const Case cases[] = {
+        {"another sender", 3, 1, d->GetMessageLabel(), false},
+        {"no sender", 3, 1, nullptr, false},
+        {"OK released", 3, 0, ok, false},
+        {"a value change of OK", 5, 1, ok, false},
+        {"OK pressed", 3, 1, ok, true},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      ASSERT_TRUE(d->IsShown());
+      ok->GetInput()->x = 7;
+      VEvent event;
+      event.type = k.type;
+      event.value1 = 1;
+      event.value2 = k.value2;
+      event.sender = k.sender;
+      d->ParseEvent(&event);
+      EXPECT_EQ(d->IsShown(), !k.closes);
+      EXPECT_EQ(ok->GetInput()->x, k.closes ? -1 : 7);  // the button forgets its interaction
+    }
+    XSync(own, False);
+    EXPECT_FALSE(Viewable(d->GetWindow()));
+  });
   // The button's own notification reaches the box as its listener.
   ShowInfo("again", "Quillon");
-  ASSERT_TRUE(d->IsShown());
-  EXPECT_EQ(ok->SendEvent(3, 1, 1, 0.0f, nullptr, ok, nullptr), 1u);
-  EXPECT_FALSE(d->IsShown());
+  Box([&](VMessageDialog* d) {
+    ASSERT_TRUE(d->IsShown());
+    VControl* ok = d->GetButton();
+    EXPECT_EQ(ok->SendEvent(3, 1, 1, 0.0f, nullptr, ok, nullptr), 1u);
+    EXPECT_FALSE(d->IsShown());
+  });
 }
 
 TEST_F(DialogTest, TheOkButtonWorksInHostsThatDeliverNothing) {
@@ -241,22 +253,27 @@ TEST_F(DialogTest, TheOkButtonWorksInHostsThatDeliverNothing) {
       ASSERT_EQ(ActiveDisplay(), host->GetDisplay());
     }
     ShowInfo("Failed to load plugin\n(Reason: Host not supported (Usine))", "Quillon");
-    VMessageDialog* d = InfoDialog();
-    ASSERT_NE(d, nullptr);
     EXPECT_TRUE(InfoDrainRunning());
-    ASSERT_TRUE(WaitFor([&] { return Viewable(d->GetButton()->GetWindow()); }));
+    Window box = 0, ok = 0;
+    VRect frame, button;
+    Box([&](VMessageDialog* d) {
+      box = d->GetWindow();
+      ok = d->GetButton()->GetWindow();
+      frame = d->GetFrame();
+      button = d->GetButton()->GetFrame();
+    });
+    ASSERT_TRUE(WaitFor([&] { return Viewable(ok); }));
     // Drawn by the drain: the button's background shows.
-    const VRect button = d->GetButton()->GetFrame();
     EXPECT_TRUE(WaitFor([&] {
-      const Pixels p = Read(d->GetWindow(), d->GetFrame().Width(), d->GetFrame().Height());
+      const Pixels p = Read(box, frame.Width(), frame.Height());
       return p.width > 0 && p.At(button.x1 + 3, button.y1 + 10) == static_cast<unsigned long>(C(26));
     }));
     if (!adopted) {
-      EXPECT_TRUE(SavePng(d->GetWindow(), d->GetFrame().Width(), d->GetFrame().Height(), "message-box.png"));
+      EXPECT_TRUE(SavePng(box, frame.Width(), frame.Height(), "message-box.png"));
     }
-    Click(d->GetButton()->GetWindow());
-    EXPECT_TRUE(WaitFor([&] { return !d->IsShown(); }));
-    EXPECT_TRUE(WaitFor([&] { return !Viewable(d->GetWindow()); }));
+    Click(ok);
+    EXPECT_TRUE(WaitFor([&] { return !InfoDialog()->IsShown(); }));
+    EXPECT_TRUE(WaitFor([&] { return !Viewable(box); }));
     EXPECT_TRUE(WaitFor([] { return !InfoDrainRunning(); }));  // the drain stops with the box
     if (adopted) {
       // The host's connection saw none of it.
@@ -373,17 +390,19 @@ TEST_F(DialogTest, StartUpRefusalsAppearInTheBox) {
     hostProduct = k.product;
     auto sd = Machine(k.cpuinfo);
     EXPECT_EQ(vela::shell::StartPlugin(&Callback, *sd), nullptr);
-    VMessageDialog* d = InfoDialog();
-    ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->IsShown());
-    EXPECT_STREQ(d->GetMessageLabel()->GetLabel().Text(), k.text);
-    EXPECT_STREQ(d->GetTitleLabel()->GetLabel().Text(), "Quillon");
+    Window window = 0;
+    Box([&](VMessageDialog* d) {
+      EXPECT_TRUE(d->IsShown());
+      EXPECT_STREQ(d->GetMessageLabel()->GetLabel().Text(), k.text);
+      EXPECT_STREQ(d->GetTitleLabel()->GetLabel().Text(), "Quillon");
+      window = d->GetWindow();
+      d->CloseDialog();
+    });
     char* name = nullptr;
     XSync(own, False);
-    ASSERT_TRUE(XFetchName(input, d->GetWindow(), &name) && name);
+    ASSERT_TRUE(XFetchName(input, window, &name) && name);
     EXPECT_STREQ(name, "Quillon");
     XFree(name);
-    d->CloseDialog();
   }
   VPlugin::editorFactory = nullptr;
   vela::shell::SetInfoSink(nullptr);

@@ -114,6 +114,13 @@ VMessageDialog* InfoDialog() {
   return box.dialog;
 }
 
+void WithInfoDialog(const std::function<void(VMessageDialog*)>& use) {
+  InfoBox& box = Box();
+  std::lock_guard<std::mutex> guard(box.lock);
+  VDisplayScope scope(LoadTimeDisplay());
+  use(box.dialog);
+}
+
 bool InfoDrainRunning() {
   InfoBox& box = Box();
   std::lock_guard<std::mutex> guard(box.lock);

@@ -12,6 +12,8 @@
 // error instead, as before the box existed.
 #pragma once
 
+#include <functional>
+
 namespace vela::gui {
 
 class VMessageDialog;
@@ -21,8 +23,10 @@ void ShowInfo(const char* text, const char* title);
 // Makes ShowInfo the sink of VInfo. Library load.
 void InstallInfoBox();
 
-// The box, or null before the first message or without a display (tests read it back).
+// The box, or null before the first message or without a display (tests read it back). Its fields change
+// on the idle thread while it is shown: read them inside WithInfoDialog, which holds the box's lock.
 VMessageDialog* InfoDialog();
+void WithInfoDialog(const std::function<void(VMessageDialog*)>& use);
 // Whether the drain is registered with the idle thread now.
 bool InfoDrainRunning();
 
