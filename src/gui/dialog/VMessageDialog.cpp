@@ -137,7 +137,10 @@ void VMessageDialog::SetMessage(const char* text, const char* titleArg) {
   titleText.Append(titleArg ? titleArg : "");
   SetTitleText(titleText.Text());
   int titleWidth = 0;
-  if (titleLabel) titleLabel->SetLabel(titleText);
+  if (titleLabel) {
+    titleLabel->SetLabel(titleText);
+    titleLabel->Refresh();  // a new title of the old width resizes nothing, so nothing else repaints it
+  }
   if (titleFont && titleFont->Metrics() && !titleText.Empty())
     titleWidth = LineWidth(titleFont, titleText.Text(), static_cast<int>(titleText.Length()));
 
