@@ -65,7 +65,10 @@ void Drain(void* data) {
   auto* box = static_cast<InfoBox*>(data);
   vela::threading::VTimerIdle* stop = nullptr;
   {
-    std::lock_guard<std::mutex> guard(box->lock);
+    // Never wait here: the idle thread may hold the GUI lock (the display lock) around this call, while
+    // ShowInfo holds the box's lock and needs the display. A pass that finds the box busy is skipped.
+    std::unique_lock<std::mutex> guard(box->lock, std::try_to_lock);
+    if (!guard.owns_lock()) return;
     Display* own = LoadTimeDisplay();
     if (box->dialog && own) {
       VDisplayScope scope(own);

@@ -6,7 +6,8 @@
 // drain on the shared idle thread hands the events of the box's windows on that connection to the event
 // procedure (every idle tick, 50 ms unless an earlier idle timer fixed another period) and stops once the
 // box is closed. Events of other windows stay queued for whoever serves them (the editor's own drain).
-// The box's state is guarded by one lock, held by ShowInfo and by each drain pass.
+// The box's state is guarded by one lock, held by ShowInfo and by each drain pass (a pass that finds it
+// taken is skipped, so the drain never waits while the idle thread holds the GUI lock).
 //
 // Without a connection of its own (the display could not be opened) VInfo writes its line on standard
 // error instead, as before the box existed.
