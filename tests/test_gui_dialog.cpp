@@ -272,7 +272,7 @@ TEST_F(DialogTest, TheOkButtonWorksInHostsThatDeliverNothing) {
       return p.width > 0 && p.At(button.x1 + 3, button.y1 + 10) == static_cast<unsigned long>(C(26));
     }));
     if (!adopted) {
-      EXPECT_TRUE(SavePng(box, frame.Width(), frame.Height(), "message-box.png"));
+      EXPECT_TRUE(SavePng(box, frame.Width(), frame.Height(), quillon::test::OutputPath("message-box.png")));
     }
     Click(ok);
     EXPECT_TRUE(WaitFor([&] { return !InfoDialog()->IsShown(); }));

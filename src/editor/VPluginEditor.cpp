@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "shell/VGlobals.h"
+#include "gui/core/VDisplayConnection.h"
+#include "gui/resources/VGlobals.h"
 #include "shell/VPlugin.h"
 
 VPluginEditor::VPluginEditor(AudioEffect* effect, VGlobals* g, int& status)
@@ -77,6 +78,8 @@ void VPluginEditor::close() {
 
 void VPluginEditor::idle() {
   if (!isOpenFlag.load()) return;
+  // A server gone without Xlib noticing yet is seen on the socket, before any request could reach it.
+  vela::gui::CheckLoadTimeDisplay();
   if (fullRefresh.exchange(0)) {
     update();
   } else if (indexedPending.exchange(0)) {

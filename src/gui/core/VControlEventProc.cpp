@@ -10,7 +10,7 @@
 #include "gui/core/VGuiLock.h"
 #include "gui/core/VKeyTable.h"
 #include "gui/core/VXError.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 
 namespace vela::gui {
 
@@ -334,7 +334,8 @@ int VControl::eventProc(XEvent* event) {
   Display* own = LoadTimeDisplay();
   VDisplayScope scope(own && event->xany.display == own ? own : nullptr);
   Display* display = ActiveDisplay();
-  if (!display) display = event->xany.display;
+  // Once the toolkit's own connection is lost its windows are gone: nothing to look up on the host's.
+  if (!display && !LoadTimeDisplayLost()) display = event->xany.display;
   if (!display) return 0;
   const Window w = event->xany.window;
   if (!w) return 0;

@@ -79,7 +79,8 @@ void Drain(void* data) {
            ++n)
         VControl::eventProc(&event);
     }
-    if (!box->dialog || !box->dialog->IsShown()) {
+    // Closed, or the connection is lost (nothing will ever arrive): the drain ends.
+    if (!box->dialog || !box->dialog->IsShown() || !own) {
       stop = box->drain;
       box->drain = nullptr;
     }
