@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gui/core/VControl.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 #include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 

@@ -1,5 +1,5 @@
-// Every widget in its states on one panel-coloured backdrop, as the editor arranges them; with
-// QUILLON_WIDGETS_PNG set the picture is written at 1:1 as widgets.png into the working directory.
+// Every widget in its states on one panel-coloured backdrop, as the editor arranges them; the picture is
+// written at 1:1 as widgets.png into the tests' output folder.
 #include "WidgetTestSupport.h"
 #include "gui/resources/VImages.h"
 #include "gui/widgets/VButton.h"

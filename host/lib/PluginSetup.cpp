@@ -7,8 +7,8 @@
 
 namespace quillon::host {
 
-const std::vector<OptionSpec>& ProgramSetupOptions() {
-  static const std::vector<OptionSpec> options = {
+const std::vector<CommandOption>& ProgramSetupOptions() {
+  static const std::vector<CommandOption> options = {
       {"bank", true, "load this bank file (.fxb) into the plug-in first"},
       {"program", true, "then select this program (0-based)"},
       {"preset", true, "then load this program file (.fxp) into the current program"},
@@ -43,7 +43,8 @@ bool ApplyProgramSetup(Plugin& plugin, const CommandArgs& args, const char* comm
     const std::string path = args.Value(option);
     PresetFile preset;
     std::string error;
-    if (!ReadPresetFile(path, &preset, &error)) {
+    std::vector<std::string> warnings;
+    if (!ReadPresetFile(path, &preset, &error, &warnings)) {
       err << "quillon-host " << command << ": " << error << "\n";
       return false;
     }
@@ -53,10 +54,13 @@ bool ApplyProgramSetup(Plugin& plugin, const CommandArgs& args, const char* comm
           << "\n";
       return false;
     }
-    if (!ApplyPreset(plugin, preset, &error)) {
+    std::vector<std::string> applied;
+    if (!ApplyPreset(plugin, preset, &error, &applied)) {
       err << "quillon-host " << command << ": " << path << ": " << error << "\n";
       return false;
     }
+    for (const std::string& note : applied) warnings.push_back(path + ": " + note);
+    for (const std::string& warning : warnings) err << "quillon-host " << command << ": warning: " << warning << "\n";
     return true;
   };
   if (args.Has("bank") && !load("bank", PresetKind::Bank)) return false;

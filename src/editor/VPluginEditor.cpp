@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 #include "shell/VPlugin.h"
 
 VPluginEditor::VPluginEditor(AudioEffect* effect, VGlobals* g, int& status)

@@ -9,7 +9,7 @@
 
 #include "shell/HostDisplay.h"
 #include "shell/VEditorInterface.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 
 VPluginEditorFactory VPlugin::editorFactory = nullptr;
 

@@ -14,7 +14,7 @@
 #include "gui/core/VControl.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VWindow.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 #include "gui/resources/VStaticData.h"
 
 namespace quillon::test {

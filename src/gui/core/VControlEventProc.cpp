@@ -10,7 +10,7 @@
 #include "gui/core/VGuiLock.h"
 #include "gui/core/VKeyTable.h"
 #include "gui/core/VXError.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 
 namespace vela::gui {
 

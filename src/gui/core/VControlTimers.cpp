@@ -1,7 +1,7 @@
 // VControl: the control side of timers and idle timers.
 #include "gui/core/VControl.h"
 #include "gui/core/VGuiLock.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 #include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 

@@ -7,7 +7,7 @@
 #include "gui/context/VDrawing.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/widgets/VWidgetColours.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 
 namespace vela::gui {
 

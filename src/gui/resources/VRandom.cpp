@@ -1,4 +1,4 @@
-#include "math/VRandom.h"
+#include "gui/resources/VRandom.h"
 
 namespace vela::math::random::generator {
 

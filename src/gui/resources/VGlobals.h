@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "data/datastring.h"
-#include "math/VRandom.h"
+#include "gui/resources/VRandom.h"
 #include "threading/VMutex.h"
 
 namespace vela::gui {

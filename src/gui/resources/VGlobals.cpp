@@ -1,4 +1,4 @@
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 
 #include "threading/VThread.h"
 
