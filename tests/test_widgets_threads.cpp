@@ -58,6 +58,7 @@ TEST_F(GuiLockTest, OneWidgetDrawnFromTwoThreadsAtOnce) {
       dial.SetValue(i % 129, false);
       dial.Draw(dial.GetClient());
       button.SetValue(i & 1, false);
+      button.SetLabel(i & 2 ? "Two\nlines" : "Both");  // the lines the host's thread may be drawing
       if (i % 8 == 0) button.ClearState();
       button.Draw(button.GetClient());
       rounds.fetch_add(1);
