@@ -127,6 +127,27 @@ TEST_F(GuiLockTest, StoppingATimerAndAnIdleFunctionWhileHoldingTheLock) {
   EXPECT_EQ(control.ticks.load(), ticks);
 }
 
+// Every hook the event procedure calls runs with the lock held, not only the paint hooks.
+class DepthProbe : public VControl {
+ public:
+  using VControl::VControl;
+  void MouseStateChanged(bool*, int code) override { depths.push_back({code, GuiLockDepth()}); }
+  std::vector<std::pair<int, int>> depths;
+};
+
+TEST_F(GuiLockTest, EventHandlingHoldsTheLock) {
+  REQUIRE_XTEST();
+  DepthProbe probe(&globals, nullptr, 63, "probe", 0, 10, 10, 40, 40, Host());
+  ShowAndSettle(&probe);
+  MoveTo(&probe, 10, 10);
+  Button(1, true);
+  Button(1, false);
+  Park();
+  ASSERT_GE(probe.depths.size(), 3u);  // enter, press, release, leave
+  for (const auto& [code, depth] : probe.depths) EXPECT_GE(depth, 1) << "code " << code;
+  EXPECT_EQ(GuiLockDepth(), 0);
+}
+
 TEST(SharedFonts, OneFontPerSizeAndFlagsFromAnyThread) {
   REQUIRE_X();
   VStaticData* data = VStaticData::Instance();
