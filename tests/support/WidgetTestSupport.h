@@ -38,13 +38,11 @@ class EventLog : public vela::gui::VControl {
   void ParseEvent(vela::gui::VEvent* e) override {
     std::lock_guard<std::mutex> guard(lock);
     sent.push_back({e->type, e->value1, e->value2});
-    senders.push_back(e->sender);
   }
   std::vector<Sent> Take() {
     std::lock_guard<std::mutex> guard(lock);
     std::vector<Sent> out;
     out.swap(sent);
-    senders.clear();
     return out;
   }
   std::size_t Count() {
@@ -56,7 +54,6 @@ class EventLog : public vela::gui::VControl {
  private:
   std::mutex lock;
   std::vector<Sent> sent;
-  std::vector<vela::gui::VControl*> senders;
 };
 
 class WidgetTest : public ::testing::Test {
