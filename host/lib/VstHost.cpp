@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "HostEditor.h"
+
 namespace quillon::host {
 
 namespace {
@@ -43,6 +45,8 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, const HostOptions&
     if (error) *error = why;
     return std::unique_ptr<Plugin>();
   };
+  // Before the module's load-time code opens its X connection.
+  InstallHostXErrorHandlers();
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return fail(std::string("cannot load: ") + dlerror());
   using Entry = AEffect* (*)(audioMasterCallback);
