@@ -5,6 +5,7 @@
 
 #include "HostCommand.h"
 #include "InfoCommand.h"
+#include "LiveCommand.h"
 #include "PresetCommand.h"
 #include "RouteCommand.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
       quillon::host::SavePresetCommand(),
       quillon::host::SaveBankCommand(),
       quillon::host::LoadPresetCommand(),
+      quillon::host::LiveCommand(),
   };
   return quillon::host::RunHostCommand(argc, argv, commands, std::cout, std::cerr);
 }

@@ -178,24 +178,23 @@ VstIntPtr Plugin::OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
       return 1;
     }
   }
+  if (options.keepRecord) Note(opcode, index, value, ptr, opt);
+  return Answer(opcode, index, value, ptr, opt);
+}
+
+void Plugin::Note(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   std::lock_guard<std::mutex> guard(recordLock);
   record.opcodes.push_back(opcode);
   switch (opcode) {
     case audioMasterAutomate:
       record.automation.push_back({index, opt});
-      return 0;
+      break;
     case audioMasterVersion:
       ++record.versionCalls;
-      return options.versionAnswer;
-    case audioMasterCurrentId:
-      return effect ? effect->uniqueID : 0;
-    case audioMasterIdle:
-      return 0;
+      break;
     case audioMasterWantMidi:
       ++record.wantMidiCalls;
-      return 1;
-    case audioMasterGetTime:
-      return 0;
+      break;
     case audioMasterProcessEvents: {
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
       std::vector<VstMidiEvent> midi;
@@ -210,12 +209,38 @@ VstIntPtr Plugin::OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
         }
       }
       record.sentEvents.push_back(std::move(midi));
-      return 1;
+      break;
     }
+    case audioMasterSizeWindow:
+      record.sizeWindow.push_back({index, static_cast<VstInt32>(value)});
+      break;
+    case audioMasterGetDirectory:
+      ++record.directoryCalls;
+      break;
+    default:
+      break;
+  }
+}
+
+VstIntPtr Plugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  switch (opcode) {
+    case audioMasterAutomate:
+      return 0;
+    case audioMasterVersion:
+      return options.versionAnswer;
+    case audioMasterCurrentId:
+      return effect ? effect->uniqueID : 0;
+    case audioMasterIdle:
+      return 0;
+    case audioMasterWantMidi:
+      return 1;
+    case audioMasterGetTime:
+      return 0;
+    case audioMasterProcessEvents:
+      return 1;
     case audioMasterIOChanged:
       return 0;
     case audioMasterSizeWindow:
-      record.sizeWindow.push_back({index, static_cast<VstInt32>(value)});
       return options.acceptSizeWindow ? 1 : 0;
     case audioMasterGetSampleRate:
       return static_cast<VstIntPtr>(options.sampleRate);
@@ -244,7 +269,6 @@ VstIntPtr Plugin::OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
     case audioMasterGetLanguage:
       return 1;  // English
     case audioMasterGetDirectory:
-      ++record.directoryCalls;
       return options.directory.empty() ? 0 : reinterpret_cast<VstIntPtr>(options.directory.c_str());
     case audioMasterUpdateDisplay:
     case audioMasterBeginEdit:

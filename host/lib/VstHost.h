@@ -31,6 +31,9 @@ struct HostOptions {
   bool acceptSizeWindow = true;
   float sampleRate = 48000.0f;
   VstInt32 blockSize = 64;
+  // Off for long sessions: callbacks then keep no HostRecord (nothing grows, and a callback from the
+  // audio thread takes no lock).
+  bool keepRecord = true;
 };
 
 struct AutomationRecord {
@@ -117,6 +120,8 @@ class Plugin {
 
  private:
   Plugin() = default;
+  void Note(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // records (locks)
+  VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // no lock
 
   void* module = nullptr;
   AEffect* effect = nullptr;
