@@ -7,6 +7,7 @@
 #include "InfoCommand.h"
 #include "LiveCommand.h"
 #include "PresetCommand.h"
+#include "RenderCommand.h"
 #include "RouteCommand.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
       quillon::host::SaveBankCommand(),
       quillon::host::LoadPresetCommand(),
       quillon::host::LiveCommand(),
+      quillon::host::RenderCommand(),
   };
   return quillon::host::RunHostCommand(argc, argv, commands, std::cout, std::cerr);
 }
