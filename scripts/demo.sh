@@ -10,6 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$build/host/quillon-host" info "$build/quillon.so"
 echo
 synth=${QUILLON_DEMO_SYNTH:-/usr/lib/vst/amsynth_vst.so}
+# amsynth reads its banks from XDG_DATA_HOME: a folder of the build's, so the demo sounds the same everywhere.
+mkdir -p "$build/demo-synth-data"
+export XDG_DATA_HOME="$build/demo-synth-data"
 echo "==> routing assets/demo/demo.mid through assets/demo/demo.fxp into $(basename "$synth")"
 "$build/host/quillon-host" render --preset "$root/assets/demo/demo.fxp" --print \
   --midi-out "$build/demo-out.mid" --roll "$build/demo-roll.png" \

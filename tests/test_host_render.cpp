@@ -5,9 +5,12 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "BlockProcessor.h"
@@ -102,8 +105,14 @@ class Render : public ::testing::Test {
   void SetUp() override {
     if (access(kSynth, R_OK) != 0) GTEST_SKIP() << kSynth << " is not installed (Debian package amsynth)";
     // amsynth keeps its files under XDG_DATA_HOME: a folder of the test's, not the user's.
-    setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+    mkdir((dir.path + "/data").c_str(), 0755);
+    setenv("XDG_DATA_HOME", (dir.path + "/data").c_str(), 1);
+    // Kept loaded after the host unloads it, so that LeakSanitizer can still name the module of
+    // amsynth's own leaks (tests/lsan.supp suppresses them by that name).
+    static void* pinned = dlopen(kSynth, RTLD_NOW | RTLD_NODELETE);
+    (void)pinned;
   }
+  void TearDown() override { std::filesystem::remove_all(dir.path + "/data"); }
   TempDir dir{"quillon-render"};
 };
 
@@ -121,7 +130,6 @@ TEST_F(Render, WavHasTheLengthOfTheFileAndItsTailAndSoundsOnlyWhenNotesAreRouted
   const std::string wav = dir.File("out.wav");
   const std::string roll = dir.File("roll.png");
   const std::string midiOut = dir.File("routed.mid");
-  dir.File("amsynth");
   std::string out, err;
   ASSERT_EQ(RunRender({"--preset", preset, "--tail", "0.5", "--roll", roll, "--midi-out", midiOut, quillon::test::PluginPath(), kSynth, mid, wav},
                       &out, &err),

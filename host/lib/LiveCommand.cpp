@@ -37,6 +37,7 @@ class SignalWatch {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);  // the terminal went away: save the bank all the same
     pthread_sigmask(SIG_BLOCK, &set, &previous);
     fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
   }
