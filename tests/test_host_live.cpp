@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "EngineHost.h"
 #include "HostCommand.h"
 #include "JackSupport.h"
 #include "LiveBank.h"
 #include "LiveCommand.h"
+#include "MidiLog.h"
 #include "PresetCommand.h"
 #include "PresetFile.h"
 #include "TempDir.h"
@@ -146,7 +148,7 @@ TEST_F(LiveOnJack, RoutesNotesAtTheirFramesEndsExactlyWhatSoundedAndSavesTheBank
   mkdir((config + "/quillon").c_str(), 0755);
   ASSERT_TRUE(WritePresetFile(bankPath, TwoProgramBank(), nullptr));
   // The connections are made by the live client itself.
-  ASSERT_TRUE(StartLive({"--no-editor", "--connect-in", sender->OutPort(), "--connect-out", receiver->InPort()})) << Output();
+  ASSERT_TRUE(StartLive({"--no-editor", "--print", "--connect-in", sender->OutPort(), "--connect-out", receiver->InPort()})) << Output();
   ASSERT_TRUE(WaitFor(5000, [this] {
     return jack_port_connected_to(jack_port_by_name(sender->Handle(), sender->OutPort().c_str()), "qlive:midi_in") &&
            jack_port_connected_to(jack_port_by_name(receiver->Handle(), receiver->InPort().c_str()), "qlive:midi_out");
@@ -198,6 +200,17 @@ TEST_F(LiveOnJack, RoutesNotesAtTheirFramesEndsExactlyWhatSoundedAndSavesTheBank
   EXPECT_NE(text.find("stopping on Terminated"), std::string::npos) << text;
   EXPECT_NE(text.find("5 MIDI events in, 6 out"), std::string::npos) << text;
   EXPECT_NE(text.find("saved the bank to " + bankPath), std::string::npos) << text;
+  // --print: one line per message in and out, with its JACK frame.
+  int inLines = 0, outLines = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    inLines += line.rfind("in ", 0) == 0;
+    outLines += line.rfind("out ", 0) == 0;
+  }
+  EXPECT_EQ(inLines, 5) << text;
+  EXPECT_EQ(outLines, 6) << text;
+  const std::string frame = std::to_string(start + secondOn) + "  92 48 5a   note on  ch 3  C5 (72)";
+  EXPECT_NE(text.find(frame), std::string::npos) << frame << "\n" << text;
 
   // The saved bank: program 1 current (switched through MIDI), the programs as loaded.
   std::string out, err;
@@ -236,6 +249,50 @@ TEST_F(LiveOnJack, DamagedBankAtStartIsKeptAsideAndWithoutADisplayItRunsWithoutT
   quillon::test::EngineHost fresh;
   ASSERT_TRUE(fresh.Loaded());
   EXPECT_EQ(saved.chunk, fresh.P().GetChunk(false));
+}
+
+// The hand-over from the process callback to the printing thread: a producer and a consumer at once;
+// everything arrives in order, or is counted as dropped when the ring was full, never torn.
+TEST(LiveMidiLog, RecordsCrossThreadsInOrderOrAreCountedAsDropped) {
+  auto log = std::make_unique<MidiLog>();
+  constexpr uint64_t kRecords = 200000;
+  std::thread producer([&] {
+    for (uint64_t i = 1; i <= kRecords; ++i) {
+      const unsigned char bytes[3] = {0x90, static_cast<unsigned char>(i & 0x7F), static_cast<unsigned char>((i >> 7) & 0x7F)};
+      log->Push(i, i % 2, bytes, 3);
+    }
+  });
+  uint64_t popped = 0, last = 0;
+  bool ordered = true, intact = true;
+  MidiLogRecord r;
+  for (int idle = 0; idle < 1000;) {
+    if (!log->Pop(&r)) {
+      if (popped + log->Dropped() == kRecords) break;
+      std::this_thread::yield();
+      ++idle;
+      continue;
+    }
+    idle = 0;
+    ++popped;
+    ordered &= r.frame > last;
+    intact &= r.output == (r.frame % 2 == 1) && r.size == 3 && r.bytes[1] == (r.frame & 0x7F) &&
+              r.bytes[2] == ((r.frame >> 7) & 0x7F);
+    last = r.frame;
+  }
+  producer.join();
+  while (log->Pop(&r)) ++popped;
+  EXPECT_TRUE(ordered);
+  EXPECT_TRUE(intact);
+  EXPECT_EQ(popped + log->Dropped(), kRecords);
+  EXPECT_GT(popped, 0u);
+  // Full: the next push is refused and counted, the oldest records stay.
+  MidiLog full;
+  const unsigned char note[3] = {0x90, 1, 1};
+  for (size_t i = 0; i < MidiLog::kCapacity; ++i) ASSERT_TRUE(full.Push(i, false, note, 3));
+  EXPECT_FALSE(full.Push(99999, false, note, 3));
+  EXPECT_EQ(full.Dropped(), 1u);
+  ASSERT_TRUE(full.Pop(&r));
+  EXPECT_EQ(r.frame, 0u);
 }
 
 TEST(LiveCommand, WithoutAServerSaysSoInOneLineAndFails) {

@@ -5,12 +5,16 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "JackClient.h"
 #include "LiveBank.h"
 #include "LiveEditor.h"
 #include "LiveEngine.h"
+#include "MidiFile.h"
+#include "MidiLog.h"
 #include "PluginSetup.h"
 
 namespace quillon::host {
@@ -26,6 +30,7 @@ std::vector<OptionSpec> LiveOptions() {
       {"program", true, "then select this program (0-based)"},
       {"preset", true, "then load this program file (.fxp) into the current program"},
       {"no-editor", false, "do not open the plug-in's editor"},
+      {"print", false, "print every MIDI message in and out as it passes"},
   };
 }
 
@@ -58,6 +63,30 @@ class SignalWatch {
   sigset_t previous;
   int fd = -1;
 };
+
+// One line per message: direction, seconds since the client started, JACK frame, bytes, meaning.
+void PrintMessages(MidiLog& log, uint64_t origin, double rate, std::ostream& out) {
+  MidiLogRecord r;
+  bool any = false;
+  while (log.Pop(&r)) {
+    char head[96];
+    std::snprintf(head, sizeof(head), "%-4s %10.4f s %12llu  ", r.output ? "out" : "in",
+                  static_cast<double>(static_cast<uint32_t>(r.frame - origin)) / rate, static_cast<unsigned long long>(r.frame));
+    std::string bytes;
+    for (int i = 0; i < r.size; ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof(hex), i ? " %02x" : "%02x", r.bytes[i]);
+      bytes += hex;
+    }
+    const std::string meaning = r.length > r.size ? "sysex (" + std::to_string(r.length) + " bytes)"
+                                                  : DescribeMidi(std::vector<unsigned char>(r.bytes, r.bytes + r.size));
+    char line[192];
+    std::snprintf(line, sizeof(line), "%s%-9s  %s\n", head, bytes.c_str(), meaning.c_str());
+    out << line;
+    any = true;
+  }
+  if (any) out << std::flush;
+}
 
 const char* Plural(uint64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
 
@@ -93,6 +122,16 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   if (!ApplyProgramSetup(*plugin, setup, "live", err)) return 1;
 
   LiveEngine engine(*client, *plugin);
+  std::unique_ptr<MidiLog> log;
+  if (args.Has("print")) {
+    log = std::make_unique<MidiLog>();
+    engine.SetLog(log.get());
+  }
+  // Read before the audio thread runs: from now on the main thread leaves the plug-in's state to it.
+  const std::string name = plugin->EffectName();
+  const VstInt32 program = plugin->CurrentProgram();
+  const std::string programName = plugin->CurrentProgramName();
+  const uint64_t origin = jack_frame_time(client->Handle());
   if (!engine.Setup(&error) || !client->Activate(&error)) {
     err << "quillon-host live: " << error << "\n";
     return 1;
@@ -102,7 +141,6 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   if (args.Has("connect-out") && !client->Connect(engine.MidiOutName(), args.Value("connect-out"), &error))
     err << "quillon-host live: --connect-out: " << error << "\n";
 
-  const std::string name = plugin->EffectName();
   std::unique_ptr<LiveEditor> editor;
   std::string editorState = "off (--no-editor)";
   if (!args.Has("no-editor")) {
@@ -127,7 +165,7 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       << "  bank " << bankPath << (bank.state == LiveBankStart::State::Loaded   ? " (loaded)"
                                            : bank.state == LiveBankStart::State::Missing ? " (none saved yet)"
                                                                                           : " (damaged, not loaded)") << ", program "
-      << plugin->CurrentProgram() << " \"" << plugin->CurrentProgramName() << "\"\n"
+      << program << " \"" << programName << "\"\n"
       << "  editor " << editorState << "\n"
       << "  stop with Ctrl+C" << (editor ? " or by closing the window" : "") << "; the bank is saved then\n"
       << std::flush;
@@ -135,15 +173,23 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   int stopSignal = 0;
   while (!stopSignal && !client->ServerGone() && !(editor && editor->Closed())) {
     pollfd fds[3] = {{signals.Fd(), POLLIN, 0}, {client->ShutdownFd(), POLLIN, 0}, {editor ? editor->Fd() : -1, POLLIN, 0}};
-    const int timeout = editor ? editor->Idle() : -1;
-    poll(fds, 3, timeout > 0 ? timeout : (editor ? 1 : -1));
+    // The editor wants its idle call about every 40 ms; printing looks at the log every 20 ms.
+    int timeout = editor ? std::max(editor->Idle(), 1) : -1;
+    if (log) timeout = timeout < 0 ? 20 : std::min(timeout, 20);
+    poll(fds, 3, timeout);
     stopSignal = signals.Take();
     if (editor) editor->Pump();
+    if (log) PrintMessages(*log, origin, client->SampleRate(), out);
   }
 
   const bool serverGone = client->ServerGone();
   editor.reset();
   client->Deactivate();
+  engine.Quiesce();
+  if (log) {
+    PrintMessages(*log, origin, client->SampleRate(), out);
+    if (log->Dropped()) out << "quillon-host live: " << log->Dropped() << " messages not printed (the log was full)\n";
+  }
   if (serverGone) err << "quillon-host live: " << client->ShutdownReason() << "\n";
   out << "quillon-host live: stopping"
       << (stopSignal ? std::string(" on ") + strsignal(stopSignal) : serverGone ? " (JACK server gone)" : " (window closed)")
@@ -169,7 +215,7 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
 HostCommand LiveCommand() {
   return {"live",
           "live [--name quillon] [--connect-in PORT] [--connect-out PORT] [--bank F.fxb] [--program N] [--preset F.fxp] "
-          "[--no-editor] PLUGIN.so",
+          "[--no-editor] [--print] PLUGIN.so",
           "run the plug-in as a JACK client with its editor, MIDI in and out, keeping its bank between runs",
           LiveOptions(), &RunLive};
 }

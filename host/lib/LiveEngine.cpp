@@ -55,12 +55,14 @@ int LiveEngine::OnBufferSize(jack_nframes_t frames, void* arg) {
 int LiveEngine::Process(jack_nframes_t frames) {
   void* inPort = jack_port_get_buffer(midiIn, frames);
   void* outPort = jack_port_get_buffer(midiOut, frames);
+  const uint64_t base = jack_last_frame_time(client.Handle());
   processor.Begin();
   const uint32_t count = jack_midi_get_event_count(inPort);
   for (uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, inPort, i) != 0) continue;
     processor.AddInput(static_cast<VstInt32>(event.time), event.buffer, event.size);
+    if (midiLog) midiLog->Push(base + event.time, false, event.buffer, event.size);
   }
   for (int c = 0; c < inputs; ++c) inBuffers[c] = static_cast<float*>(jack_port_get_buffer(audioIn[c], frames));
   for (int c = 0; c < outputs; ++c) outBuffers[c] = static_cast<float*>(jack_port_get_buffer(audioOut[c], frames));
@@ -72,8 +74,9 @@ int LiveEngine::Process(jack_nframes_t frames) {
     const BlockEvent& event = processor.Output(i);
     if (jack_midi_event_write(outPort, static_cast<jack_nframes_t>(event.delta), processor.Bytes(event), event.size) != 0)
       jackFull.fetch_add(1, std::memory_order_relaxed);
+    if (midiLog) midiLog->Push(base + static_cast<uint64_t>(event.delta), true, processor.Bytes(event), event.size);
   }
-  periods.fetch_add(1, std::memory_order_relaxed);
+  periods.fetch_add(1, std::memory_order_release);  // the last one pairs with Quiesce
   eventsIn.fetch_add(count, std::memory_order_relaxed);
   eventsOut.fetch_add(static_cast<uint64_t>(sent), std::memory_order_relaxed);
   return 0;

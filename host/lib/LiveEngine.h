@@ -11,6 +11,7 @@
 
 #include "BlockProcessor.h"
 #include "JackClient.h"
+#include "MidiLog.h"
 
 namespace quillon::host {
 
@@ -21,10 +22,17 @@ class LiveEngine {
   LiveEngine(JackClient& client, Plugin& plugin);
   bool Setup(std::string* error);
 
+  // Main thread, before activation: every message in and out is also pushed into `log` (may be null).
+  void SetLog(MidiLog* log) { midiLog = log; }
+
   std::string MidiInName() const;
   std::string MidiOutName() const;
   int AudioInputs() const { return inputs; }
   int AudioOutputs() const { return outputs; }
+
+  // Main thread, after the client is deactivated: makes everything the last process call did visible
+  // here (libjack's own hand-over is invisible to race detectors), so the plug-in can be read safely.
+  void Quiesce() const { (void)periods.load(std::memory_order_acquire); }
 
   // Counters for the exit line; any thread.
   uint64_t Periods() const { return periods.load(std::memory_order_relaxed); }
@@ -40,6 +48,7 @@ class LiveEngine {
   JackClient& client;
   Plugin& plugin;
   BlockProcessor processor;
+  MidiLog* midiLog = nullptr;
   int inputs = 0;
   int outputs = 0;
   jack_port_t* midiIn = nullptr;
