@@ -197,6 +197,7 @@ TEST_F(LiveOnJack, RoutesNotesAtTheirFramesEndsExactlyWhatSoundedAndSavesTheBank
   live->Signal(SIGTERM);
   EXPECT_EQ(live->Wait(5000), 0) << Output();
   const std::string text = Output();
+  if (HasFailure()) ADD_FAILURE() << "what the live client printed:\n" << text;
   EXPECT_NE(text.find("stopping on Terminated"), std::string::npos) << text;
   EXPECT_NE(text.find("5 MIDI events in, 6 out"), std::string::npos) << text;
   EXPECT_NE(text.find("saved the bank to " + bankPath), std::string::npos) << text;
@@ -233,14 +234,15 @@ TEST_F(LiveOnJack, DamagedBankAtStartIsKeptAsideAndWithoutADisplayItRunsWithoutT
   std::vector<unsigned char> damaged = EncodePresetFile(TwoProgramBank());
   damaged[8] = 'X';  // 'FBCh' no more
   WriteBytes(bankPath, damaged);
-  // Editor asked for (no --no-editor), but there is no display.
-  ASSERT_TRUE(StartLive({}, {"DISPLAY"})) << Output();
+  // Editor asked for (no --no-editor), but no display can be opened. (A display name with no server
+  // rather than none at all: without DISPLAY the plug-in itself tries ":0.0", whatever runs there.)
+  ASSERT_TRUE(StartLive({}, {"DISPLAY=:9999"})) << Output();
   live->Signal(SIGINT);
   EXPECT_EQ(live->Wait(5000), 0) << Output();
   const std::string text = Output();
   EXPECT_NE(text.find("unknown preset type"), std::string::npos) << text;
   EXPECT_NE(text.find("the file is kept as " + bankPath + ".damaged"), std::string::npos) << text;
-  EXPECT_NE(text.find("no display (DISPLAY is not set): running without the editor"), std::string::npos) << text;
+  EXPECT_NE(text.find("cannot open the display ':9999': running without the editor"), std::string::npos) << text;
   EXPECT_NE(text.find("stopping on Interrupt"), std::string::npos) << text;
   EXPECT_EQ(ReadBytes(bankPath + ".damaged"), damaged);
   // The new bank holds the plug-in's own programs.

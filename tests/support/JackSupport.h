@@ -107,7 +107,9 @@ class Child {
 };
 
 // jackd on the dummy driver under a name of its own, without real-time scheduling (CI runs as root in a
-// container without audio hardware or rights to it). Available() is false with Why() when it cannot run.
+// container without audio hardware or rights to it). Synchronous mode with a long client timeout: a
+// client slowed down by a loaded machine or a sanitizer delays the period instead of missing it (and
+// the MIDI of the period it missed). Available() is false with Why() when it cannot run.
 class JackServer {
  public:
   static constexpr jack_nframes_t kRate = 48000;
@@ -129,7 +131,7 @@ class JackServer {
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     server = std::make_unique<Child>(
-        std::vector<std::string>{jackd, "--no-realtime", "-n", name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
+        std::vector<std::string>{jackd, "--no-realtime", "--sync", "--timeout", "5000", "-n", name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
                                  std::to_string(kPeriod)},
         std::vector<std::string>{}, logPath, logPath + ".err");
     // Ready once a client can connect.
