@@ -298,6 +298,22 @@ TEST_F(DrawPrimitives, PixelDigits) {
   }
 }
 
+// The foreground colour a drawing selects (normal or "on") is what the pixel digits are drawn in.
+TEST_F(DrawPrimitives, ForegroundColourOfTheStateIsWhatPixelDigitsDrawIn) {
+  const unsigned long on = static_cast<unsigned long>(green), off = static_cast<unsigned long>(red);
+  drawing->SetColours(0, 0, 0, red, green, 0, 0);
+  for (bool active : {true, false, true}) {
+    SCOPED_TRACE(active);
+    Clear();
+    drawing->SetForegroundColour(active);
+    EXPECT_EQ(drawing->GetForegroundColour(), active ? green : red);
+    drawing->DrawPixelNumber(2, 2, 8);
+    const Pixels p = Read();
+    EXPECT_GT(p.Count(active ? on : off), 0);
+    EXPECT_EQ(p.Count(active ? off : on), 0);
+  }
+}
+
 TEST_F(DrawPrimitives, BackgroundUsesTheSharedPenAndBrushOfItsColour) {
   VStaticData* shared = VStaticData::Instance();
   ASSERT_NE(shared, nullptr);
@@ -339,8 +355,9 @@ TEST_F(DrawPrimitives, OffScreenCompositionCopiedToAWindowEqualsDirectDrawing) {
     d.SetBrush(&fill);
     d.FillEllipse(20, 10, 40, 30);
   };
-  Window direct = NewWindow(quillon::test::kWindowAreaX, 10, 60, 40, black);
-  Window composed = NewWindow(quillon::test::kWindowAreaX + 100, 10, 60, 40, black);
+  const quillon::test::ScreenPlace place = Place(160, 40, 10);
+  Window direct = NewWindow(place.x, place.y, 60, 40, black);
+  Window composed = NewWindow(place.x + 100, place.y, 60, 40, black);
   VDrawing onDirect(new VDrawDevice(direct), &globals);
   scene(onDirect);
 
@@ -392,8 +409,16 @@ TEST_F(DrawPrimitives, ImagePutsItsSourceAreaAtTheDestination) {
   drawing->DrawImage(nullptr, Rect(0, 0, 5, 5), Rect(0, 0, 5, 5));
 }
 
-// Without a device, or with a device that has no drawable, every operation draws nothing and raises no error.
+// Without a device, or with a device that has no drawable, every operation draws nothing and raises no error:
+// not on the drawable it copies from, and nothing comes from them when they are the source of a copy.
 TEST_F(DrawPrimitives, NoDeviceDrawsNothing) {
+  Paint(red);
+  drawing->FillRect(0, 0, kSize, kSize);
+  Paint(green);
+  drawing->FillRect(10, 10, 20, 20);
+  const Pixels before = Read();
+  ASSERT_EQ(before.Count(static_cast<unsigned long>(green)), 100);
+
   VDrawing empty(new VDrawDevice(), &globals);
   VDrawing none(new VDrawDevice(0), &globals);
   for (VDrawing* d : {&empty, &none}) {
@@ -407,12 +432,18 @@ TEST_F(DrawPrimitives, NoDeviceDrawsNothing) {
     d->DrawText("x", 0, 0);
     d->DrawRotatedText("x", Rect(0, 0, 10, 10), 270, 0, Pt(0, 0));
     d->DrawMemory(drawing->GetDevice(), 0, 0, 0, 0, 10, 10);
+    d->DrawBackground(Rect(0, 0, 10, 10), false);
+    drawing->DrawMemory(d->GetDevice(), 0, 0, 0, 0, kSize, kSize);
   }
   VDrawDevice* kept = empty.GetDevice();
   empty.SetDevice(nullptr);
   empty.FillRect(0, 0, 10, 10);
   empty.DrawLabel("x", Rect(0, 0, 10, 10), 0, Pt(0, 0));
   empty.SetDevice(kept);
+
+  EXPECT_EQ(Read().values, before.values);
+  XSync(display, False);
+  EXPECT_EQ(errors, 0);
 }
 
 }  // namespace

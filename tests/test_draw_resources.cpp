@@ -219,9 +219,14 @@ TEST_F(DrawResources, ColourTable) {
   struct Entry {
     int index, r, g, b;
   };
-  const Entry entries[] = {{0, 255, 255, 255}, {2, 255, 128, 0},  {9, 172, 128, 255}, {10, 0, 0, 255},
-                           {18, 255, 236, 200}, {20, 0, 0, 0},    {21, 247, 231, 168}, {23, 138, 145, 150},
-                           {24, 77, 81, 84},    {25, 22, 22, 22}, {28, 90, 90, 90}};
+  // Every entry, in the order the widgets index them.
+  const Entry entries[] = {
+      {0, 255, 255, 255}, {1, 255, 255, 0},   {2, 255, 128, 0},   {3, 128, 64, 0},    {4, 255, 0, 0},
+      {5, 100, 0, 0},     {6, 64, 0, 0},      {7, 255, 0, 255},   {8, 128, 0, 255},   {9, 172, 128, 255},
+      {10, 0, 0, 255},    {11, 0, 128, 255},  {12, 0, 255, 255},  {13, 0, 255, 0},    {14, 0, 128, 0},
+      {15, 0, 64, 0},     {16, 128, 255, 0},  {17, 192, 255, 0},  {18, 255, 236, 200}, {19, 128, 128, 128},
+      {20, 0, 0, 0},      {21, 247, 231, 168}, {22, 236, 213, 123}, {23, 138, 145, 150}, {24, 77, 81, 84},
+      {25, 22, 22, 22},   {26, 44, 44, 44},   {27, 66, 66, 66},   {28, 90, 90, 90}};
   for (const Entry& e : entries) EXPECT_EQ(data.Colour(e.index), VCOL(e.r, e.g, e.b)) << "entry " << e.index;
   // Entry 23 is a drawing's default disabled frame colour.
   VDrawing drawing(new VDrawDevice(), nullptr);
@@ -343,8 +348,9 @@ TEST(StaticDataWithoutDisplay, TableHoldsZeroPixels) {
   }
   char self[4096] = {0};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string command = std::string("QUILLON_DRAW_NO_DISPLAY_CHILD=1 DISPLAY=:65000 '") + self +
-                              "' --gtest_filter=StaticDataWithoutDisplay.TableHoldsZeroPixels >/dev/null 2>&1";
+  // QUILLON_WITHOUT_X: the missing server is what this run is about (see XTestMain.cpp).
+  const std::string command = std::string("QUILLON_DRAW_NO_DISPLAY_CHILD=1 QUILLON_WITHOUT_X=1 DISPLAY=:65000 '") +
+                              self + "' --gtest_filter=StaticDataWithoutDisplay.TableHoldsZeroPixels >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 

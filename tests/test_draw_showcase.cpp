@@ -1,6 +1,7 @@
 // One window with every primitive, the fonts, aligned, rotated and vertical text, pixel digits, the colour
-// table and the embedded images, saved as a PNG for looking at (draw-showcase.png in the working directory,
-// or the path in QUILLON_DRAW_SHOWCASE). The checks make sure each part landed where it was drawn.
+// table and the embedded images, saved as a PNG for looking at (draw-showcase.png in the tests' output
+// folder under the build folder, or the path in QUILLON_DRAW_SHOWCASE). The checks make sure each part
+// landed where it was drawn.
 #include <cstdlib>
 #include <memory>
 
@@ -56,7 +57,8 @@ class DrawShowcase : public quillon::test::XDrawTest {
 TEST_F(DrawShowcase, EveryPartShowsWhereItWasDrawn) {
   ASSERT_NE(VStaticData::Instance(), nullptr);
   VGlobals globals;
-  Window window = NewWindow(quillon::test::kWindowAreaX, 560, kWidth, kHeight, black);
+  const quillon::test::ScreenPlace place = Place(kWidth, kHeight, 560);
+  Window window = NewWindow(place.x, place.y, kWidth, kHeight, black);
   VDrawing d(new VDrawDevice(window), &globals);
   d.SetColours(C(24), C(27), C(25), C(0), C(1), C(0), C(2));
   d.DrawBackground(Rect(0, 0, kWidth, kHeight), false);
@@ -181,7 +183,7 @@ TEST_F(DrawShowcase, EveryPartShowsWhereItWasDrawn) {
   Pixels shown = Read(window, kWidth, kHeight);
 
   const char* path = std::getenv("QUILLON_DRAW_SHOWCASE");
-  EXPECT_TRUE(SavePng(window, kWidth, kHeight, path ? path : "draw-showcase.png"));
+  EXPECT_TRUE(SavePng(window, kWidth, kHeight, path ? path : quillon::test::OutputPath("draw-showcase.png")));
 
   // The images are copied pixel for pixel.
   Pixels logoPixels = BitmapPixels(logo);

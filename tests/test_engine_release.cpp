@@ -160,7 +160,8 @@ TEST(EngineRelease, ReleaseInputNoteIgnoresNotesOutsideTheRange) {
 }
 
 namespace {
-// The table and the releases exactly as written: linear first-match searches, every bit tested.
+// The sounding-note table and the releases in their plain form, without the engine's index: a 256-entry
+// table searched linearly for the first match, every routing bit tested. The engine must agree with it.
 class LiteralModel {
  public:
   struct Entry {

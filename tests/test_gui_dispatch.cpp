@@ -12,6 +12,7 @@
 
 #include "GuiTestSupport.h"
 #include "HostEditor.h"
+#include "ScreenPlace.h"
 #include "gui/core/VControlRegistry.h"
 #include "gui/core/VEventProcTrampoline.h"
 #include "gui/core/VKeyTable.h"
@@ -51,6 +52,8 @@ class DispatchTest : public ::testing::Test {
     ResetHostDisplay();
     editor = std::make_unique<EditorWindow>(mode, 400, 300);
     ASSERT_TRUE(editor->Valid());
+    // A host that passes no display leaves the toolkit on its load-time display.
+    if (mode == EditorMode::kNoDisplay) return;
     AdoptHostDisplay(editor->GetDisplay());
     ASSERT_EQ(ActiveDisplay(), editor->GetDisplay());
   }
@@ -575,18 +578,39 @@ TEST_F(DispatchTest, ArdourModePicksTheProcedureUpOnReparentAndCallsItForEveryEv
   EXPECT_EQ(child->codes, std::vector<int>{3});
 }
 
-TEST_F(DispatchTest, NoDisplayModeNeverCallsTheProcedure) {
+// Most hosts pass no display and never read "_XEventProc". The controls then live on the load-time
+// display, inside the host's window all the same, and publish the procedure where any connection reads it.
+TEST_F(DispatchTest, WithoutTheHostsDisplayControlsLiveOnTheLoadTimeDisplay) {
   Open(EditorMode::kNoDisplay);
+  ASSERT_EQ(ActiveDisplay(), LoadTimeDisplay());
+  ASSERT_NE(LoadTimeDisplay(), H());
   Probe* c = Make();
-  Deliver(Button(ButtonPress, c->GetWindow(), 1, 1000));
-  EXPECT_TRUE(c->codes.empty());
-  EXPECT_EQ(editor->Calls(), 0);
+  c->Show();
+  XSync(LoadTimeDisplay(), False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(H(), c->GetWindow(), &root, &parent, &children, &count));
+  if (children) XFree(children);
+  EXPECT_EQ(parent, editor->GetWindow());
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(H(), c->GetWindow(), &attributes));
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  // Read through the host's connection, the procedure handles an event of that connection.
+  XEventProcedure procedure = ReadEventProcedure(H(), c->GetWindow());
+  ASSERT_NE(procedure, nullptr);
+  EXPECT_EQ(static_cast<long>(reinterpret_cast<uintptr_t>(procedure)), EventProcPropertyValue());
+  XEvent press = Button(ButtonPress, c->GetWindow(), 1, 1000);
+  procedure(&press);
+  EXPECT_EQ(c->codes, std::vector<int>{3});
 }
 
 // One real click, made by the X server's test extension and delivered by the host's pump.
 TEST_F(DispatchTest, RealClickOnAChildReachesItAsPressThenRelease) {
   Open(EditorMode::kArdour);
-  const int hostX = 1900, hostY = 700;
+  // The click must land on the screen, whatever its size.
+  const quillon::test::ScreenPlace place = quillon::test::RightPart(H(), 400, 300, 700);
+  const int hostX = place.x, hostY = place.y;
   XMoveWindow(H(), editor->GetWindow(), hostX, hostY);
   ProbeWindow* panel = Make<ProbeWindow>(0, nullptr, 0, 0, 300, 200);
   Probe* child = Make(0, panel, 40, 30, 80, 50);

@@ -4,11 +4,16 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "GuiTestSupport.h"
 #include "HostEditor.h"
+#include "ScreenPlace.h"
+#include "TestSupport.h"
+#include "gui/context/VDrawDevice.h"
+#include "gui/context/VDrawing.h"
 #include "gui/core/VCursor.h"
 
 using namespace vela::gui;
@@ -19,7 +24,7 @@ using quillon::test::Probe;
 namespace {
 
 int Colour(int entry) { return VStaticData::TableColour(entry); }
-constexpr int kWhite = 0, kRed = 4, kBlue = 10, kBlack = 20;
+constexpr int kWhite = 0, kOrange = 2, kRed = 4, kBlue = 10, kGreen = 13, kBlack = 20, kDisabledFrame = 23;
 
 class DrawingTest : public ::testing::Test {
  protected:
@@ -29,7 +34,8 @@ class DrawingTest : public ::testing::Test {
     ASSERT_TRUE(editor->Valid());
     ResetHostDisplay();
     AdoptHostDisplay(editor->GetDisplay());
-    XMoveWindow(H(), editor->GetWindow(), 20, 700);
+    const quillon::test::ScreenPlace place = quillon::test::RightPart(H(), 700, 200, 700);
+    XMoveWindow(H(), editor->GetWindow(), place.x, place.y);
     XMapWindow(H(), editor->GetWindow());
   }
   void TearDown() override {
@@ -53,9 +59,20 @@ class DrawingTest : public ::testing::Test {
     ASSERT_TRUE(editor->PumpUntil(2000, [&] { return !c->draws.empty(); }));
     XSync(H(), False);
   }
+  // Repaints the control through its repaint request and lets the host deliver it until it has drawn.
+  void Redraw(Probe* c) {
+    const size_t drawn = c->draws.size();
+    c->Refresh();
+    XSync(H(), False);
+    ASSERT_TRUE(editor->PumpUntil(2000, [&] { return c->draws.size() > drawn; }));
+    XSync(H(), False);
+  }
   unsigned long Pixel(Probe* c, int x, int y) {
     XImage* image = XGetImage(H(), c->GetWindow(), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return ~0ul;
+    if (!image) {
+      ADD_FAILURE() << "reading pixel (" << x << ", " << y << ") failed (the window not on the screen?)";
+      return ~0ul;
+    }
     const unsigned long p = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return p;
@@ -88,10 +105,89 @@ TEST_F(DrawingTest, FramedLookPaintsBandsOutlineAndCorner) {
     Probe* plain = Make(kStyleFrame, 480);
     plain->SetFrameColour(Colour(kBlue), Colour(kBlue), Colour(kBlue));
     ShowAndDraw(plain);
-    const std::string command = "xwd -silent -display " + std::string(DisplayString(H())) + " -id " +
-                                std::to_string(editor->GetWindow()) + " | /usr/bin/convert xwd:- png:" + path;
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string converter = quillon::test::ImageConverter();
+    if (converter.empty()) {
+      std::printf("no ImageMagick: %s not written\n", path);
+    } else {
+      const std::string command = "xwd -silent -display " + std::string(DisplayString(H())) + " -id " +
+                                  std::to_string(editor->GetWindow()) + " | '" + converter + "' xwd:- png:" + path;
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
   }
+}
+
+// The colour state a widget switches (normal and active colours, the frame colours SetColours implies)
+// shows in what the control paints: its background fills the window on every repaint.
+TEST_F(DrawingTest, ColourOperationsShowInTheRepaintedBackground) {
+  Probe* c = Make(0, 10);
+  const auto colour = [](int entry) { return static_cast<unsigned long>(Colour(entry)); };
+  c->SetColours(Colour(kRed), Colour(kBlue), Colour(kWhite), Colour(kOrange), Colour(kGreen), Colour(kWhite),
+                Colour(kWhite));
+  ShowAndDraw(c);
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kRed));
+  // SetColours makes the background the frame colour; disabled is always the table's entry 23.
+  EXPECT_EQ(c->GetFrameColour(true, false), Colour(kRed));
+  EXPECT_EQ(c->GetFrameColour(true, true), Colour(kRed));
+  EXPECT_EQ(c->GetFrameColour(false, true), Colour(kDisabledFrame));
+
+  c->SetDrawingMode(true);  // the "on" colours, background and foreground
+  Redraw(c);
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kBlue));
+  EXPECT_EQ(c->GetForegroundColour(), Colour(kGreen));
+  c->SetDrawingMode(false);
+  Redraw(c);
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kRed));
+  EXPECT_EQ(c->GetForegroundColour(), Colour(kOrange));
+
+  c->SetBackground(Colour(kGreen), true);  // replaces the "on" background and selects it
+  Redraw(c);
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kGreen));
+  c->SetBackgroundColour(false);
+  Redraw(c);
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kRed));
+  c->SetBackgroundColour(true);
+  Redraw(c);
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kGreen));
+  c->SetBackgroundColour(Colour(kOrange));  // a pixel of its own, neither state's
+  Redraw(c);
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kOrange));
+}
+
+// InitDrawing moves a drawing onto another control's window and takes over the colours (and the resource
+// set) of the drawing it copies.
+TEST_F(DrawingTest, InitDrawingDrawsOnTheNewWindowInTheColoursItCopied) {
+  Probe* source = Make(0, 10);
+  source->SetColours(Colour(kBlue), Colour(kBlue), Colour(kRed), Colour(kWhite), Colour(kWhite), Colour(kWhite),
+                     Colour(kWhite));
+  source->SetFrameColour(Colour(kOrange), Colour(kGreen), Colour(kRed));
+  Probe* target = Make(0, 250);
+  ShowAndDraw(target);
+  ASSERT_EQ(Pixel(target, 100, 60), static_cast<unsigned long>(Colour(kWhite)));
+
+  context::VDrawing moved(new context::VDrawDevice(), nullptr);
+  moved.InitDrawing(target, source->GetDrawing());
+  EXPECT_EQ(moved.GetBackgroundColour(), Colour(kBlue));
+  EXPECT_EQ(moved.GetFrameColour(true, true), Colour(kGreen));
+  EXPECT_EQ(moved.GetFrameColour(false, false), Colour(kRed));
+  moved.DrawBackground(VRect(0, 0, 100, 120), false);
+  moved.DrawBackground(VRect(100, 0, 200, 120), true);
+  XSync(H(), False);
+  EXPECT_EQ(Pixel(target, 50, 60), static_cast<unsigned long>(Colour(kBlue)));
+  EXPECT_EQ(Pixel(target, 150, 60), static_cast<unsigned long>(Colour(kRed)));
+}
+
+// DrawBorder fills black, and only for a control that keeps the window manager's decorations.
+TEST_F(DrawingTest, DrawBorderFillsBlackOnlyWithTheDecorationsStyle) {
+  Probe* kept = Make(kStyleKeepDecorations, 10);
+  Probe* plain = Make(0, 250);
+  ShowAndDraw(kept);
+  ShowAndDraw(plain);
+  for (Probe* c : {kept, plain}) c->DrawBorder(VRect(0, 0, 40, 30));
+  XSync(H(), False);
+  EXPECT_EQ(Pixel(kept, 5, 5), static_cast<unsigned long>(Colour(kBlack)));
+  EXPECT_EQ(Pixel(kept, 39, 29), static_cast<unsigned long>(Colour(kBlack)));
+  EXPECT_EQ(Pixel(kept, 41, 31), static_cast<unsigned long>(Colour(kWhite)));
+  EXPECT_EQ(Pixel(plain, 5, 5), static_cast<unsigned long>(Colour(kWhite)));
 }
 
 TEST_F(DrawingTest, FrameStyleOutlinesInTheFrameColourOfTheEnabledState) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
+#include "ScreenPlace.h"
 #include "HostEditor.h"
 #include "threading/VTimer.h"
 
@@ -56,7 +57,8 @@ TEST(GuiThreads, TimerAndIdleRepaintsWhileTheHostDeliversAndDraws) {
   ASSERT_TRUE(editor.Valid());
   ResetHostDisplay();
   AdoptHostDisplay(editor.GetDisplay());
-  XMoveWindow(editor.GetDisplay(), editor.GetWindow(), 1000, 20);
+  const quillon::test::ScreenPlace place = quillon::test::RightPart(editor.GetDisplay(), 200, 100, 20);
+  XMoveWindow(editor.GetDisplay(), editor.GetWindow(), place.x, place.y);
   XMapWindow(editor.GetDisplay(), editor.GetWindow());
   VGlobals globals;
   {

@@ -62,9 +62,9 @@ bool ParseHeader(const char* line, Xpm& x) {
   return true;
 }
 
-// The part of a colour line after its key: whitespace, "c", whitespace, "#RRGGBB" and nothing more. Returns
-// the colour in upper case, or "" when the text is anything else.
-std::string ColourSpec(const std::string& tail) {
+// The colour entry of a colour line, the part after its key: whitespace, "c", whitespace, "#RRGGBB" and
+// nothing more. Returns the colour in upper case, or "" when the text is anything else.
+std::string ColourEntryHex(const std::string& tail) {
   size_t i = 0;
   auto spaces = [&] {
     const size_t from = i;
@@ -88,7 +88,7 @@ void ParseBody(const char* const* data, Xpm& x) {
   std::set<std::string> seen;
   for (int i = 0; i < x.colours; ++i) {
     const std::string line = data[1 + i];
-    const std::string hex = line.size() > size_t(x.cpp) ? ColourSpec(line.substr(x.cpp)) : "";
+    const std::string hex = line.size() > size_t(x.cpp) ? ColourEntryHex(line.substr(x.cpp)) : "";
     if (hex.empty()) {
       x.error = "bad colour line \"" + line + "\"";
       return;

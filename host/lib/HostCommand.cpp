@@ -10,8 +10,8 @@ std::string CommandArgs::Value(const std::string& name, const std::string& fallb
   return found == values.end() ? fallback : found->second;
 }
 
-const std::vector<OptionSpec>& SharedHostOptions() {
-  static const std::vector<OptionSpec> shared = {
+const std::vector<CommandOption>& SharedHostOptions() {
+  static const std::vector<CommandOption> shared = {
       {"vendor", true, "host vendor string the plug-in sees"},
       {"product", true, "host product string the plug-in sees (e.g. to pose as another host)"},
       {"vendor-version", true, "host vendor version"},
@@ -23,11 +23,11 @@ const std::vector<OptionSpec>& SharedHostOptions() {
 
 namespace {
 
-const OptionSpec* FindOption(const HostCommand& command, const std::string& name) {
-  for (const OptionSpec& spec : command.options)
-    if (name == spec.name) return &spec;
-  for (const OptionSpec& spec : SharedHostOptions())
-    if (name == spec.name) return &spec;
+const CommandOption* FindOption(const HostCommand& command, const std::string& name) {
+  for (const CommandOption& option : command.options)
+    if (name == option.name) return &option;
+  for (const CommandOption& option : SharedHostOptions())
+    if (name == option.name) return &option;
   return nullptr;
 }
 
@@ -83,12 +83,12 @@ bool ParseCommandArgs(const HostCommand& command, int argc, char** argv, Command
       name = name.substr(0, equals);
       inlineValue = true;
     }
-    const OptionSpec* spec = FindOption(command, name);
-    if (!spec) {
+    const CommandOption* option = FindOption(command, name);
+    if (!option) {
       error = "unknown option --" + name;
       return false;
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (inlineValue) {
         error = "--" + name + " takes no value";
         return false;
@@ -111,9 +111,9 @@ bool ParseCommandArgs(const HostCommand& command, int argc, char** argv, Command
 
 void PrintUsage(std::ostream& out, const char* program, const std::vector<HostCommand>& commands,
                 const HostCommand* command) {
-  auto printOptions = [&out](const std::vector<OptionSpec>& options) {
-    for (const OptionSpec& spec : options)
-      out << "  --" << spec.name << (spec.takesValue ? " VALUE" : "") << "\n      " << spec.help << "\n";
+  auto printOptions = [&out](const std::vector<CommandOption>& options) {
+    for (const CommandOption& option : options)
+      out << "  --" << option.name << (option.takesValue ? " VALUE" : "") << "\n      " << option.help << "\n";
   };
   if (command) {
     out << "usage: " << program << " " << command->usage << "\n" << command->summary << "\n";

@@ -12,7 +12,8 @@
 
 namespace quillon::host {
 
-struct OptionSpec {
+// One option a command accepts.
+struct CommandOption {
   const char* name;  // without the leading "--"
   bool takesValue;
   const char* help;
@@ -35,12 +36,12 @@ struct HostCommand {
   const char* name;
   const char* usage;    // e.g. "info [options] PLUGIN.so"
   const char* summary;  // one line for the command list
-  std::vector<OptionSpec> options;
+  std::vector<CommandOption> options;
   int (*run)(const CommandArgs& args, std::ostream& out, std::ostream& err);
 };
 
 // The options every command accepts: how our host presents itself to the plug-in.
-const std::vector<OptionSpec>& SharedHostOptions();
+const std::vector<CommandOption>& SharedHostOptions();
 
 // Parses argv (the words after the command name) against the command's options and the shared ones.
 // "--name VALUE" and "--name=VALUE" both work; "--" ends the options. False with a message on a bad word.

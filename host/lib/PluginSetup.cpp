@@ -7,8 +7,8 @@
 
 namespace quillon::host {
 
-const std::vector<OptionSpec>& ProgramSetupOptions() {
-  static const std::vector<OptionSpec> options = {
+const std::vector<CommandOption>& ProgramSetupOptions() {
+  static const std::vector<CommandOption> options = {
       {"bank", true, "load this bank file (.fxb) into the plug-in first"},
       {"program", true, "then select this program (0-based)"},
       {"preset", true, "then load this program file (.fxp) into the current program"},

@@ -14,7 +14,7 @@
 namespace quillon::host {
 
 // --program, --preset, --bank.
-const std::vector<OptionSpec>& ProgramSetupOptions();
+const std::vector<CommandOption>& ProgramSetupOptions();
 
 // Loads the module and runs the host's start sequence (open, rate, block size, mains on). Null with
 // the reason on `err` ("quillon-host COMMAND: PATH: why").

@@ -11,7 +11,7 @@ namespace quillon::host {
 
 namespace {
 
-std::vector<OptionSpec> SetupOptions() { return ProgramSetupOptions(); }
+std::vector<CommandOption> SetupOptions() { return ProgramSetupOptions(); }
 
 int RunSave(const CommandArgs& args, std::ostream& out, std::ostream& err, PresetKind kind) {
   const char* command = kind == PresetKind::Bank ? "save-bank" : "save-preset";

@@ -15,8 +15,8 @@ namespace {
 // these silent blocks run before the file starts so that its first notes are not lost to that.
 constexpr int kLeadBlocks = 2;
 
-std::vector<OptionSpec> RouteOptions() {
-  std::vector<OptionSpec> options = ProgramSetupOptions();
+std::vector<CommandOption> RouteOptions() {
+  std::vector<CommandOption> options = ProgramSetupOptions();
   options.push_back({"block", true, "frames per audio block (default 64)"});
   options.push_back({"rate", true, "sample rate in Hz (default 48000)"});
   options.push_back({"print", false, "print the events in and out as a table"});

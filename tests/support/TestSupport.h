@@ -10,4 +10,13 @@ std::string PluginPath();
 std::string FixturePath(const std::string& name);
 std::string SourcePath(const std::string& relative);
 
+// Where a test writes a file for people to look at (screenshots): QUILLON_OUTPUT_DIR (CTest sets a folder
+// under the build folder and this creates it), else the working directory.
+std::string OutputPath(const std::string& name);
+
+// ImageMagick's convert for writing PNGs: QUILLON_CONVERT when set (empty: none), else /usr/bin/convert
+// when it is there (a `convert` on PATH may be something else). Empty when there is none: then tests
+// write no PNG and say so, and check everything else all the same.
+std::string ImageConverter();
+
 }  // namespace quillon::test

@@ -18,23 +18,32 @@
 #include "gui/context/VColour.h"
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
+#include "ScreenPlace.h"
+#include "TestSupport.h"
 #include "gui/core/VDisplayConnection.h"
 #include "shell/LoadTime.h"
 #include "system/VSystemDataX11.h"
 
 namespace quillon::test {
 
-// The drawing tests put their windows right of this x on the 2304-pixel-wide test screen, away from the
-// windows of other tests that run at the same time (a covered window reads back black).
-constexpr int kWindowAreaX = 1680;
+// What At gives for a pixel outside what was read.
+constexpr unsigned long kNoPixel = ~0ul;
 
-// The pixels of a drawable, row by row.
+// The pixels of a drawable, row by row; empty when the read failed.
 struct Pixels {
   int width = 0;
   int height = 0;
   std::vector<unsigned long> values;
 
-  unsigned long At(int x, int y) const { return values[static_cast<std::size_t>(y * width + x)]; }
+  // A pixel outside the area read (every pixel after a failed read) fails the test, once per read, and
+  // gives kNoPixel.
+  unsigned long At(int x, int y) const {
+    if (x >= 0 && y >= 0 && x < width && y < height) return values[static_cast<std::size_t>(y * width + x)];
+    if (!reported)
+      ADD_FAILURE() << "pixel (" << x << ", " << y << ") is outside the " << width << " x " << height << " read";
+    reported = true;
+    return kNoPixel;
+  }
   // Pixels equal to value.
   int Count(unsigned long value) const {
     int n = 0;
@@ -56,6 +65,11 @@ struct Pixels {
     if (x2 == 0) return {0, 0, 0, 0};
     return {x1, y1, x2, y2};
   }
+
+ private:
+  mutable bool reported = false;
+
+ public:
   // Rows of '#' (not background) and '.', the area r only.
   std::vector<std::string> Art(unsigned long background, const vela::math::geom::Rectangle<int, 2>& r) const {
     std::vector<std::string> rows;
@@ -109,6 +123,10 @@ class XDrawTest : public ::testing::Test {
     return p;
   }
 
+  // Where the drawing tests put their windows: the screen's right part (see RightPart), away from the windows
+  // other tests may have open at the same time (a covered window reads back black).
+  ScreenPlace Place(int w, int h, int top) { return RightPart(display, w, h, top); }
+
   // A mapped top-level window at (x, y) with background fill; returns once the server has shown it.
   Window NewWindow(int x, int y, int w, int h, unsigned long fill) {
     XSetWindowAttributes attributes{};
@@ -133,7 +151,10 @@ class XDrawTest : public ::testing::Test {
     XSync(display, False);
     Pixels pixels;
     XImage* image = XGetImage(display, d, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!image) return pixels;
+    if (!image) {
+      ADD_FAILURE() << "reading " << w << " x " << h << " pixels failed (a window not wholly on the screen?)";
+      return pixels;
+    }
     pixels.width = w;
     pixels.height = h;
     pixels.values.resize(static_cast<std::size_t>(w * h));
@@ -144,9 +165,16 @@ class XDrawTest : public ::testing::Test {
     return pixels;
   }
 
-  // Writes a drawable as PNG (through a PPM and /usr/bin/convert); false when that fails.
+  // Writes a drawable as PNG (through a PPM and ImageMagick) to path; false when that fails. Without
+  // ImageMagick it writes nothing, says so, and answers true: only the picture is missing.
   bool SavePng(Drawable d, int w, int h, const std::string& path) {
+    const std::string converter = ImageConverter();
+    if (converter.empty()) {
+      std::printf("no ImageMagick: %s not written\n", path.c_str());
+      return true;
+    }
     Pixels pixels = Read(d, w, h);
+    if (pixels.values.empty()) return false;
     const std::string ppm = path + ".ppm";
     FILE* f = std::fopen(ppm.c_str(), "wb");
     if (!f) return false;
@@ -157,7 +185,7 @@ class XDrawTest : public ::testing::Test {
       std::fwrite(rgb, 1, 3, f);
     }
     std::fclose(f);
-    const std::string command = "/usr/bin/convert '" + ppm + "' '" + path + "' 2>/dev/null";
+    const std::string command = "'" + converter + "' '" + ppm + "' '" + path + "' 2>/dev/null";
     const bool ok = std::system(command.c_str()) == 0;
     std::remove(ppm.c_str());
     return ok;
