@@ -21,7 +21,7 @@ namespace quillon::host {
 
 namespace {
 
-std::vector<OptionSpec> LiveOptions() {
+std::vector<CommandOption> LiveOptions() {
   return {
       {"name", true, "JACK client name (default: quillon)"},
       {"connect-in", true, "connect this JACK MIDI output port to our MIDI input at start"},

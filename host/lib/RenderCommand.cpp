@@ -18,8 +18,8 @@ namespace {
 // Selecting a program or loading a chunk may make a plug-in release its notes over the next cycles.
 constexpr int kLeadBlocks = 2;
 
-std::vector<OptionSpec> RenderOptions() {
-  std::vector<OptionSpec> options = ProgramSetupOptions();
+std::vector<CommandOption> RenderOptions() {
+  std::vector<CommandOption> options = ProgramSetupOptions();
   options.push_back({"block", true, "frames per audio block (default 64)"});
   options.push_back({"rate", true, "sample rate in Hz (default 48000)"});
   options.push_back({"tail", true, "seconds rendered after the last message (default 1.5)"});
