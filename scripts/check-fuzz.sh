@@ -19,11 +19,11 @@ if [ -f "$fuzzdir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*c
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzzdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TESTS=OFF \
   -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined >/dev/null
-cmake --build "$fuzzdir" -j "$jobs" --target fuzz_set_chunk fuzz_process_events
+cmake --build "$fuzzdir" -j "$jobs" --target fuzz_set_chunk fuzz_process_events fuzz_live_block
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in fuzz_set_chunk fuzz_process_events; do
+for target in fuzz_set_chunk fuzz_process_events fuzz_live_block; do
   corpus="$fuzzdir/corpus/$target"
   mkdir -p "$corpus"
   echo "--> $target for ${seconds}s"

@@ -39,19 +39,30 @@ extern "C" VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 ind
 }
 
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, const HostOptions& options, std::string* error) {
-  auto fail = [error](const std::string& why) {
-    if (error) *error = why;
-    return std::unique_ptr<Plugin>();
-  };
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) return fail(std::string("cannot load: ") + dlerror());
-  using Entry = AEffect* (*)(audioMasterCallback);
+  if (!module) {
+    if (error) *error = std::string("cannot load: ") + dlerror();
+    return nullptr;
+  }
   Entry entry = reinterpret_cast<Entry>(dlsym(module, "VSTPluginMain"));
   if (!entry) entry = reinterpret_cast<Entry>(dlsym(module, "main"));
   if (!entry) {
     dlclose(module);
-    return fail("no VST 2.x entry point (VSTPluginMain or main)");
+    if (error) *error = "no VST 2.x entry point (VSTPluginMain or main)";
+    return nullptr;
   }
+  return Create(entry, module, options, error);
+}
+
+std::unique_ptr<Plugin> Plugin::FromEntry(Entry entry, const HostOptions& options, std::string* error) {
+  return Create(entry, nullptr, options, error);
+}
+
+std::unique_ptr<Plugin> Plugin::Create(Entry entry, void* module, const HostOptions& options, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return std::unique_ptr<Plugin>();
+  };
   std::unique_ptr<Plugin> plugin(new Plugin());
   plugin->module = module;
   plugin->options = options;
