@@ -158,14 +158,14 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     }
   }
 
+  const char* bankState = bank.state == LiveBankStart::State::Loaded    ? " (loaded)"
+                          : bank.state == LiveBankStart::State::Missing ? " (none saved yet)"
+                                                                        : " (damaged, not loaded)";
   out << "quillon-host live: \"" << name << "\" as JACK client '" << client->Name() << "' at " << client->SampleRate()
       << " Hz, " << client->BufferSize() << " frames per period\n"
       << "  MIDI in " << engine.MidiInName() << ", MIDI out " << engine.MidiOutName() << ", audio "
       << engine.AudioInputs() << " in / " << engine.AudioOutputs() << " out\n"
-      << "  bank " << bankPath << (bank.state == LiveBankStart::State::Loaded   ? " (loaded)"
-                                           : bank.state == LiveBankStart::State::Missing ? " (none saved yet)"
-                                                                                          : " (damaged, not loaded)") << ", program "
-      << program << " \"" << programName << "\"\n"
+      << "  bank " << bankPath << bankState << ", program " << program << " \"" << programName << "\"\n"
       << "  editor " << editorState << "\n"
       << "  stop with Ctrl+C" << (editor ? " or by closing the window" : "") << "; the bank is saved then\n"
       << std::flush;
