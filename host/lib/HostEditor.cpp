@@ -22,7 +22,19 @@ int HostErrorHandler(Display* display, XErrorEvent* error) {
   errorCount.fetch_add(1);
   return 0;
 }
+// The server went away: say so and return; the connection's exit handler decides what follows.
+int HostIOErrorHandler(Display* display) {
+  std::fprintf(stderr, "quillon-host: X connection to %s lost\n", display ? DisplayString(display) : "?");
+  return 0;
+}
 }  // namespace
+
+void InstallHostXErrorHandlers() {
+  XSetErrorHandler(&HostErrorHandler);
+  XSetIOErrorHandler(&HostIOErrorHandler);
+}
+
+void EditorWindow::OnConnectionLost(Display*, void* self) { static_cast<EditorWindow*>(self)->lost.store(true); }
 
 long EditorWindow::ErrorCount() { return errorCount.load(); }
 
@@ -56,9 +68,10 @@ bool DeliverThroughProperty(Display* display, XEvent* event) {
 }
 
 EditorWindow::EditorWindow(EditorMode m, int width, int height, const char* displayName) : mode(m) {
-  XSetErrorHandler(&HostErrorHandler);
+  InstallHostXErrorHandlers();
   display = XOpenDisplay(displayName);
   if (!display) return;
+  XSetIOErrorExitHandler(display, &EditorWindow::OnConnectionLost, this);
   const int screen = DefaultScreen(display);
   XSetWindowAttributes attributes{};
   attributes.background_pixel = BlackPixel(display, screen);
@@ -73,7 +86,8 @@ EditorWindow::EditorWindow(EditorMode m, int width, int height, const char* disp
 
 EditorWindow::~EditorWindow() {
   if (!display) return;
-  if (window) XDestroyWindow(display, window);
+  if (window && !lost.load()) XDestroyWindow(display, window);
+  // After a loss Xlib has flagged the connection broken: closing it only frees memory.
   XCloseDisplay(display);
 }
 
@@ -96,7 +110,7 @@ void EditorWindow::Close(Plugin& plugin) {
   plugin.Dispatch(effEditClose);
   procedure = nullptr;
   procedureItem = 0;
-  if (display) XSync(display, False);
+  if (display && !lost.load()) XSync(display, False);
 }
 
 void EditorWindow::Deliver(XEvent& event) {
@@ -124,9 +138,9 @@ void EditorWindow::Deliver(XEvent& event) {
 }
 
 int EditorWindow::PumpPending() {
-  if (!display) return 0;
+  if (!display || lost.load()) return 0;
   int handled = 0;
-  while (XPending(display) > 0) {
+  while (!lost.load() && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     Deliver(event);
@@ -136,7 +150,10 @@ int EditorWindow::PumpPending() {
 }
 
 bool EditorWindow::WaitForEvent(int ms) {
-  if (!display) return false;
+  if (!display || lost.load()) {
+    poll(nullptr, 0, ms);  // keeps the pump's pace
+    return false;
+  }
   if (XPending(display) > 0) return true;
   pollfd fd{ConnectionNumber(display), POLLIN, 0};
   return poll(&fd, 1, ms) > 0;

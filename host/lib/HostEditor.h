@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <string>
 
 namespace quillon::host {
@@ -26,6 +27,12 @@ enum class EditorMode {
 
 using XEventProcedure = void (*)(XEvent*);
 
+// The host's process-wide X policy, installed before a plug-in is loaded and when an editor window opens:
+// X errors are reported and survived; an I/O error (the server went away) is reported and left to the
+// connection's own exit handler, which for ours and the plug-in's marks the connection lost instead of
+// ending the process (Xlib's default exit handler still exits for connections without one).
+void InstallHostXErrorHandlers();
+
 // Reads window's "_XEventProc" as hosts do: one format-32 item whose low 32 bits are sign-extended to an
 // address. Null when the window has no such property (or is gone).
 XEventProcedure ReadEventProcedure(Display* display, Window window);
@@ -41,7 +48,9 @@ class EditorWindow {
   EditorWindow(const EditorWindow&) = delete;
   EditorWindow& operator=(const EditorWindow&) = delete;
 
-  bool Valid() const { return display && window; }
+  // False also once the server has gone away (the connection is lost and no longer used).
+  bool Valid() const { return display && window && !lost.load(); }
+  bool Lost() const { return lost.load(); }
   Display* GetDisplay() const { return display; }
   Window GetWindow() const { return window; }
   EditorMode Mode() const { return mode; }
@@ -72,7 +81,10 @@ class EditorWindow {
  private:
   bool WaitForEvent(int ms);
 
+  static void OnConnectionLost(Display* display, void* self);
+
   EditorMode mode;
+  std::atomic<bool> lost{false};
   Display* display = nullptr;
   Window window = 0;
   XEventProcedure procedure = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "HostEditor.h"
+
 namespace quillon::host {
 
 namespace {
@@ -39,6 +41,8 @@ extern "C" VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 ind
 }
 
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, const HostOptions& options, std::string* error) {
+  // Before the module's load-time code opens its X connection.
+  InstallHostXErrorHandlers();
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     if (error) *error = std::string("cannot load: ") + dlerror();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "gui/core/VDisplayConnection.h"
 #include "gui/resources/VGlobals.h"
 #include "shell/VPlugin.h"
 
@@ -77,6 +78,8 @@ void VPluginEditor::close() {
 
 void VPluginEditor::idle() {
   if (!isOpenFlag.load()) return;
+  // A server gone without Xlib noticing yet is seen on the socket, before any request could reach it.
+  vela::gui::CheckLoadTimeDisplay();
   if (fullRefresh.exchange(0)) {
     update();
   } else if (indexedPending.exchange(0)) {

@@ -340,7 +340,8 @@ bool Handled(int type) {
 int VControl::eventProc(XEvent* event) {
   if (!event || !Handled(event->type)) return 0;
   Display* display = ActiveDisplay();
-  if (!display) display = event->xany.display;
+  // Once the toolkit's own connection is lost its windows are gone: nothing to look up on the host's.
+  if (!display && !LoadTimeDisplayLost()) display = event->xany.display;
   if (!display) return 0;
   const Window w = event->xany.window;
   if (!w) return 0;
