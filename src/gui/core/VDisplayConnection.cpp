@@ -12,6 +12,7 @@ namespace vela::gui {
 namespace {
 std::atomic<Display*> loadTimeDisplay{nullptr};
 std::atomic<Display*> hostDisplay{nullptr};
+thread_local Display* scopedDisplay = nullptr;
 // Set once the load-time connection is lost; cleared when a new one is opened.
 std::atomic<bool> loadTimeLost{false};
 
@@ -40,8 +41,21 @@ void MarkBrokenInXlib(Display* display) {
 }  // namespace
 
 Display* ActiveDisplay() {
+  if (scopedDisplay) {
+    // A scope on the load-time connection ends with it.
+    const bool lost = loadTimeLost.load(std::memory_order_acquire) && scopedDisplay == loadTimeDisplay.load();
+    return lost ? nullptr : scopedDisplay;
+  }
   Display* host = hostDisplay.load(std::memory_order_acquire);
   return host ? host : LoadTimeDisplay();
+}
+
+VDisplayScope::VDisplayScope(Display* display) : previous(scopedDisplay), active(display != nullptr) {
+  if (active) scopedDisplay = display;
+}
+
+VDisplayScope::~VDisplayScope() {
+  if (active) scopedDisplay = previous;
 }
 
 Display* LoadTimeDisplay() {
