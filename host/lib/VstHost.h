@@ -31,6 +31,9 @@ struct HostOptions {
   bool acceptSizeWindow = true;
   float sampleRate = 48000.0f;
   VstInt32 blockSize = 64;
+  // Off for long sessions: callbacks then keep no HostRecord (nothing grows, and a callback from the
+  // audio thread takes no lock).
+  bool keepRecord = true;
 };
 
 struct AutomationRecord {
@@ -62,6 +65,10 @@ class Plugin {
   // and describes why in *error. A plug-in that refuses (entry returns null) gives error "refused".
   static std::unique_ptr<Plugin> Load(const std::string& path, const HostOptions& options = HostOptions(),
                                       std::string* error = nullptr);
+  // The same with a plug-in linked into this program: its entry point is called directly.
+  using Entry = AEffect* (*)(audioMasterCallback);
+  static std::unique_ptr<Plugin> FromEntry(Entry entry, const HostOptions& options = HostOptions(),
+                                           std::string* error = nullptr);
   ~Plugin();  // stops, closes (effClose) and unloads
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
@@ -117,6 +124,9 @@ class Plugin {
 
  private:
   Plugin() = default;
+  static std::unique_ptr<Plugin> Create(Entry entry, void* module, const HostOptions& options, std::string* error);
+  void Note(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // records (locks)
+  VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // no lock
 
   void* module = nullptr;
   AEffect* effect = nullptr;
