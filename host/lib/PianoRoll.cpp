@@ -12,8 +12,6 @@ namespace quillon::host {
 
 namespace {
 
-const char* const kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-
 void SetColour(cairo_t* cr, uint32_t rgb, double alpha = 1.0) {
   cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
 }
@@ -147,7 +145,7 @@ bool DrawPianoRoll(const std::string& path, const std::vector<TimedMidi>& in, co
   cairo_set_font_size(cr, 11);
   for (int c = 15; c >= 0; --c) {
     if (!used[c]) continue;
-    char label[8];
+    char label[16];
     std::snprintf(label, sizeof(label), "ch %d", c + 1);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, label, &extents);
