@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -87,6 +88,17 @@ TEST(DisplayServer, TheTestServerHasOneXineramaHead) {
 class OwnServer {
  public:
   explicit OwnServer(const std::vector<std::string>& screens) {
+    // Everything the child needs is made before the fork: a forked child of a threaded process may only
+    // make async-signal-safe calls (an allocation or stdio lock held by another thread would hang it).
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp"};
+    for (size_t i = 0; i < screens.size(); ++i) {
+      args.push_back("-screen");
+      args.push_back(std::to_string(i));
+      args.push_back(screens[i]);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
@@ -97,16 +109,8 @@ class OwnServer {
         dup2(fds[1], 3);
         close(fds[1]);
       }
-      freopen("/dev/null", "w", stderr);
-      std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp"};
-      for (size_t i = 0; i < screens.size(); ++i) {
-        args.push_back("-screen");
-        args.push_back(std::to_string(i));
-        args.push_back(screens[i]);
-      }
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
       execvp("Xvfb", argv.data());
       _exit(127);
     }

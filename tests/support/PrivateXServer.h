@@ -2,6 +2,7 @@
 // tests that take the server away under a client.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,13 +19,15 @@ class PrivateXServer {
   PrivateXServer() {
     int fds[2];
     if (pipe(fds) != 0) return;
+    // Made before the fork: the child of a threaded process may only make async-signal-safe calls.
+    const std::string fd = std::to_string(fds[1]);
+    const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+                          nullptr};
     pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                            nullptr};
-      freopen("/dev/null", "w", stderr);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
       execvp("Xvfb", const_cast<char* const*>(args));
       _exit(127);
     }
