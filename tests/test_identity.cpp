@@ -111,7 +111,7 @@ TEST_F(Identity, EditorOpcodesAnsweredByThePlugin) {
   EXPECT_EQ(rect->right, 562);
   // Opening without a window does nothing.
   EXPECT_EQ(plugin->Dispatch(effEditOpen, 0, 0, nullptr), 0);
-  // The editor runs on its own idle thread: effEditIdle does nothing.
+  // With no editor open and no edit made, effEditIdle answers 0 and calls nothing back.
   plugin->ClearRecord();
   EXPECT_EQ(plugin->Dispatch(effEditIdle), 0);
   EXPECT_TRUE(plugin->Record().opcodes.empty());

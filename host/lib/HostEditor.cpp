@@ -18,7 +18,7 @@ std::atomic<long> errorCount{0};
 int HostErrorHandler(Display* display, XErrorEvent* error) {
   char text[128] = {};
   XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
-  std::fprintf(stderr, "quillon-host: X error: %s (request %d)\n", text, error->request_code);
+  std::fprintf(stderr, "quillon-host: X error: %s (request %d, resource %lx)\n", text, error->request_code, error->resourceid);
   errorCount.fetch_add(1);
   return 0;
 }
@@ -55,45 +55,185 @@ bool DeliverThroughProperty(Display* display, XEvent* event) {
   return true;
 }
 
-EditorWindow::EditorWindow(EditorMode m, int width, int height, const char* displayName) : mode(m) {
+EditorWindow::EditorWindow(EditorMode m, int w, int h, const char* displayName)
+    : mode(m), width(w > 0 ? w : 1), height(h > 0 ? h : 1) {
   XSetErrorHandler(&HostErrorHandler);
   display = XOpenDisplay(displayName);
   if (!display) return;
-  const int screen = DefaultScreen(display);
-  XSetWindowAttributes attributes{};
-  attributes.background_pixel = BlackPixel(display, screen);
-  attributes.event_mask = ExposureMask | StructureNotifyMask | SubstructureNotifyMask;
-  window = XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width > 0 ? width : 1),
-                         static_cast<unsigned>(height > 0 ? height : 1), 0, CopyFromParent, InputOutput,
-                         CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-  XStoreName(display, window, "quillon-host editor");
-  XMapWindow(display, window);
+  // MusE makes its window at each opening; Qtractor maps its top-level only once the editor is in it.
+  if (mode != EditorMode::kMusE) window = MakeTopLevel(width, height, mode != EditorMode::kQtractor);
   XSync(display, False);
 }
 
 EditorWindow::~EditorWindow() {
+  RemoveHook();
   if (!display) return;
+  if (pluginWindow && pluginWindow != window) XDestroyWindow(display, pluginWindow);
   if (window) XDestroyWindow(display, window);
   XCloseDisplay(display);
 }
 
-long EditorWindow::Open(Plugin& plugin) {
-  if (!Valid()) return 0;
-  ERect* rect = nullptr;
-  plugin.Dispatch(effEditGetRect, 0, 0, &rect);
-  if (rect && rect->right > rect->left && rect->bottom > rect->top) {
-    XResizeWindow(display, window, static_cast<unsigned>(rect->right - rect->left),
-                  static_cast<unsigned>(rect->bottom - rect->top));
+Window EditorWindow::MakeTopLevel(int w, int h, bool map) {
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = BlackPixel(display, screen);
+  attributes.event_mask = ExposureMask | StructureNotifyMask | SubstructureNotifyMask;
+  Window made = XCreateWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWBackPixel | CWEventMask, &attributes);
+  XStoreName(display, made, "quillon-host editor");
+  if (map) XMapWindow(display, made);
+  return made;
+}
+
+void EditorWindow::Move(int toX, int toY) {
+  x = toX;
+  y = toY;
+  if (display && window) {
+    XMoveWindow(display, window, x, y);
     XSync(display, False);
   }
-  const VstIntPtr value = mode == EditorMode::kNoDisplay ? 0 : reinterpret_cast<VstIntPtr>(display);
-  const long result = static_cast<long>(plugin.Dispatch(effEditOpen, 0, value, reinterpret_cast<void*>(window)));
-  XFlush(display);
+}
+
+int EditorWindow::IdlePeriodMs() const {
+  switch (mode) {
+    case EditorMode::kArdour:
+      return 50;
+    case EditorMode::kQtractor:
+      return 67;
+    case EditorMode::kMusE:
+      return 42;
+    case EditorMode::kWindowProperty:
+    case EditorMode::kNoDisplay:
+      return 40;
+    case EditorMode::kDisplayNoDelivery:
+    case EditorMode::kBare:
+      return 0;
+  }
+  return 0;
+}
+
+bool EditorWindow::Idle(Plugin& plugin) {
+  if (IdlePeriodMs() == 0) return false;
+  plugin.Dispatch(effEditIdle);
+  return true;
+}
+
+void EditorWindow::InstallHook(Plugin& plugin) {
+  hooked = &plugin;
+  plugin.SetCallbackHook([this](VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float, VstIntPtr& answer) {
+    if (opcode == audioMasterSizeWindow && mode == EditorMode::kQtractor && index > 0 && value > 0) {
+      // Qtractor resizes its top-level and the window it passed at once.
+      width = index;
+      height = static_cast<int>(value);
+      if (window) XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      if (pluginWindow)
+        XResizeWindow(display, pluginWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XFlush(display);
+      answer = 1;
+      return true;
+    }
+    if (opcode == audioMasterUpdateDisplay && mode == EditorMode::kMusE && updateDepth == 0 && hooked) {
+      ++updateDepth;
+      ++nestedIdles;
+      hooked->Dispatch(effEditIdle);
+      --updateDepth;
+      answer = 0;
+      return true;
+    }
+    return false;
+  });
+}
+
+void EditorWindow::RemoveHook() {
+  if (hooked) hooked->SetCallbackHook(nullptr);
+  hooked = nullptr;
+}
+
+long EditorWindow::Open(Plugin& plugin) {
+  if (!display) return 0;
+  InstallHook(plugin);
+  ERect* rect = nullptr;
+  auto askRect = [&] {
+    rect = nullptr;
+    plugin.Dispatch(effEditGetRect, 0, 0, &rect);
+    return rect && rect->right > rect->left && rect->bottom > rect->top;
+  };
+  const VstIntPtr withDisplay = reinterpret_cast<VstIntPtr>(display);
+  long result = 0;
+  switch (mode) {
+    case EditorMode::kQtractor: {
+      // An unmapped 160 x 160 child of an unmapped 160 x 160 top-level that goes right after.
+      Window first = MakeTopLevel(160, 160, false);
+      XSetWindowAttributes attributes{};
+      attributes.event_mask = StructureNotifyMask;
+      pluginWindow = XCreateWindow(display, first, 0, 0, 160, 160, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWEventMask, &attributes);
+      XSync(display, False);
+      result = static_cast<long>(plugin.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(pluginWindow)));
+      if (askRect()) {
+        width = rect->right - rect->left;
+        height = rect->bottom - rect->top;
+      }
+      XResizeWindow(display, pluginWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      XReparentWindow(display, pluginWindow, window, 0, 0);
+      XDestroyWindow(display, first);
+      XMapWindow(display, pluginWindow);
+      XMapWindow(display, window);
+      break;
+    }
+    case EditorMode::kMusE: {
+      if (!window) window = MakeTopLevel(width, height, true);
+      pluginWindow = window;
+      XSync(display, False);
+      result = static_cast<long>(plugin.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window)));
+      if (askRect()) {
+        width = rect->right - rect->left;
+        height = rect->bottom - rect->top;
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      }
+      break;
+    }
+    default: {
+      if (askRect()) {
+        XResizeWindow(display, window, static_cast<unsigned>(rect->right - rect->left),
+                      static_cast<unsigned>(rect->bottom - rect->top));
+        XSync(display, False);
+      }
+      pluginWindow = window;
+      const bool passDisplay = mode == EditorMode::kArdour || mode == EditorMode::kWindowProperty ||
+                               mode == EditorMode::kDisplayNoDelivery;
+      result = static_cast<long>(
+          plugin.Dispatch(effEditOpen, 0, passDisplay ? withDisplay : 0, reinterpret_cast<void*>(window)));
+      break;
+    }
+  }
+  XSync(display, False);
   return result;
 }
 
 void EditorWindow::Close(Plugin& plugin) {
-  plugin.Dispatch(effEditClose);
+  switch (mode) {
+    case EditorMode::kQtractor:
+      // The top-level is unmapped when effEditClose comes; both windows go after it.
+      if (window) XUnmapWindow(display, window);
+      XSync(display, False);
+      plugin.Dispatch(effEditClose);
+      if (pluginWindow) XDestroyWindow(display, pluginWindow);
+      pluginWindow = 0;
+      break;
+    case EditorMode::kMusE:
+      // No effEditClose: the window goes, and the server destroys every child with it.
+      if (window) XDestroyWindow(display, window);
+      window = 0;
+      pluginWindow = 0;
+      break;
+    default:
+      plugin.Dispatch(effEditClose);
+      break;
+  }
+  RemoveHook();
   procedure = nullptr;
   procedureItem = 0;
   if (display) XSync(display, False);
@@ -118,7 +258,7 @@ void EditorWindow::Deliver(XEvent& event) {
     case EditorMode::kWindowProperty:
       if (DeliverThroughProperty(display, &event)) ++calls;
       break;
-    case EditorMode::kNoDisplay:
+    default:
       break;
   }
 }
@@ -146,12 +286,13 @@ int EditorWindow::PumpFor(int ms, Plugin* plugin) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
   auto nextIdle = Clock::now();
+  const int period = IdlePeriodMs();
   int handled = 0;
   while (Clock::now() < end) {
     handled += PumpPending();
-    if (plugin && Clock::now() >= nextIdle) {
+    if (plugin && period > 0 && Clock::now() >= nextIdle) {
       plugin->Dispatch(effEditIdle);
-      nextIdle = Clock::now() + std::chrono::milliseconds(40);
+      nextIdle = Clock::now() + std::chrono::milliseconds(period);
     }
     WaitForEvent(5);
   }

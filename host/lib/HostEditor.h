@@ -1,12 +1,14 @@
-// The host's editor window and X event pump, delivering X events to a plug-in editor the ways Linux hosts
-// do. The window is a top-level X window on the host's own X connection; it is passed to effEditOpen with
-// (or without) that connection's Display*.
+// The host's editor window and X event pump, driving a plug-in editor the ways Linux hosts do. The
+// windows are on the host's own X connection; they are passed to effEditOpen with (or without) that
+// connection's Display*.
 //
-// Threads: one thread (the host's GUI thread) makes the window, opens and closes the editor and pumps.
+// Threads: one thread (the host's GUI thread) makes the windows, opens and closes the editor, pumps and
+// sends effEditIdle. The plug-in must outlive an open editor (the window installs a callback hook on it).
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <string>
 
 namespace quillon::host {
@@ -16,12 +18,24 @@ class Plugin;
 enum class EditorMode {
   // Like Ardour: the Display* goes in effEditOpen's value; the procedure of "_XEventProc" is picked up
   // when a child window is reparented into the host's window, and from then on called for every event on
-  // the host's connection, the host's own windows included.
+  // the host's connection, the host's own windows included. effEditIdle about 20 times a second.
   kArdour,
   // The Display* goes in value; for each event the event window's "_XEventProc" is read and called.
   kWindowProperty,
-  // Like most hosts: value 0, and "_XEventProc" is never read (the plug-in must see to its own events).
+  // Value 0, and "_XEventProc" is never read; effEditIdle every 40 ms while pumping.
   kNoDisplay,
+  // Like Qtractor: value 0; the window passed is an unmapped 160 x 160 child of an unmapped 160 x 160
+  // top-level; after effEditOpen the host asks effEditGetRect, sizes the window to it, moves it into a new
+  // top-level of that size and maps both. Answers sizeWindow by resizing both. effEditIdle 15 times a second.
+  kQtractor,
+  // Like MusE: value 0, its own top-level window as parent, effEditGetRect after effEditOpen, effEditIdle
+  // 24 times a second, and effEditIdle again from inside audioMasterUpdateDisplay. Closing destroys the
+  // window (and with it every child) without effEditClose; the next open makes a new window.
+  kMusE,
+  // The Display* goes in value, but the host never calls "_XEventProc" and never sends effEditIdle.
+  kDisplayNoDelivery,
+  // No Display, no delivery, no effEditIdle.
+  kBare,
 };
 
 using XEventProcedure = void (*)(XEvent*);
@@ -41,50 +55,78 @@ class EditorWindow {
   EditorWindow(const EditorWindow&) = delete;
   EditorWindow& operator=(const EditorWindow&) = delete;
 
-  bool Valid() const { return display && window; }
+  bool Valid() const { return display != nullptr && (window != 0 || mode == EditorMode::kMusE); }
   Display* GetDisplay() const { return display; }
+  // The host's top-level editor window (0 for MusE style while closed).
   Window GetWindow() const { return window; }
+  // The window handed to effEditOpen (Qtractor style: the child inside the top-level).
+  Window PluginWindow() const { return pluginWindow; }
   EditorMode Mode() const { return mode; }
+  // Where the top-level goes (root coordinates); applies now and to windows made later.
+  void Move(int x, int y);
 
-  // effEditGetRect (the window takes the editor's size), then effEditOpen with the window and, in the
-  // modes that pass it, the Display*. Returns the plug-in's answer.
+  // Opens the editor the way the mode's host does. Returns the plug-in's answer to effEditOpen.
   long Open(Plugin& plugin);
+  // Closes it the way the mode's host does (MusE style: destroys the window, no effEditClose).
   void Close(Plugin& plugin);
 
   // One event through the mode's path (what the pump does with each event it reads).
   void Deliver(XEvent& event);
   // Handles every event already queued; returns how many.
   int PumpPending();
-  // Pumps for ms milliseconds, sending effEditIdle to plugin (when given) about every 40 ms.
+  // Pumps for ms milliseconds, sending effEditIdle to plugin (when given) at the mode's rate.
   int PumpFor(int ms, Plugin* plugin = nullptr);
-  // Pumps until predicate() is true or ms have passed; returns predicate().
+  // Pumps until predicate() is true or ms have passed; returns predicate(). With a plug-in, effEditIdle
+  // goes to it at the mode's rate meanwhile.
   template <typename Predicate>
-  bool PumpUntil(int ms, Predicate predicate);
+  bool PumpUntil(int ms, Predicate predicate, Plugin* plugin = nullptr);
+  // Milliseconds between effEditIdle calls of the mode's host; 0 for hosts that send none.
+  int IdlePeriodMs() const;
+  // One effEditIdle, if the mode's host sends them; true when sent.
+  bool Idle(Plugin& plugin);
 
   XEventProcedure Procedure() const { return procedure; }
   // The procedure as read, before it is called (the sign-extended 32-bit item).
   long ProcedureItem() const { return procedureItem; }
   long Calls() const { return calls; }
   long EventsSeen() const { return events; }
+  // effEditIdle calls made from inside audioMasterUpdateDisplay (MusE style).
+  long NestedIdles() const { return nestedIdles; }
   // X errors the host's own handler has seen on any connection (it reports them and carries on).
   static long ErrorCount();
 
  private:
   bool WaitForEvent(int ms);
+  Window MakeTopLevel(int width, int height, bool map);
+  void InstallHook(Plugin& plugin);
+  void RemoveHook();
 
   EditorMode mode;
   Display* display = nullptr;
   Window window = 0;
+  Window pluginWindow = 0;
+  int x = 0, y = 0, width = 1, height = 1;
+  Plugin* hooked = nullptr;
+  int updateDepth = 0;
   XEventProcedure procedure = nullptr;
   long procedureItem = 0;
   long calls = 0;
   long events = 0;
+  long nestedIdles = 0;
 };
 
 template <typename Predicate>
-bool EditorWindow::PumpUntil(int ms, Predicate predicate) {
-  for (int waited = 0; waited < ms && !predicate(); waited += 5) {
+bool EditorWindow::PumpUntil(int ms, Predicate predicate, Plugin* plugin) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  const int period = plugin ? IdlePeriodMs() : 0;
+  auto nextIdle = Clock::now();
+  while (!predicate() && Clock::now() < end) {
     PumpPending();
+    if (period > 0 && Clock::now() >= nextIdle) {
+      Idle(*plugin);
+      nextIdle = Clock::now() + std::chrono::milliseconds(period);
+    }
     if (predicate()) break;
     WaitForEvent(5);
   }

@@ -45,7 +45,6 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, const HostOptions&
   };
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return fail(std::string("cannot load: ") + dlerror());
-  using Entry = AEffect* (*)(audioMasterCallback);
   Entry entry = reinterpret_cast<Entry>(dlsym(module, "VSTPluginMain"));
   if (!entry) entry = reinterpret_cast<Entry>(dlsym(module, "main"));
   if (!entry) {
@@ -55,14 +54,32 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, const HostOptions&
   std::unique_ptr<Plugin> plugin(new Plugin());
   plugin->module = module;
   plugin->options = options;
-  loading = plugin.get();
-  AEffect* effect = entry(&HostCallback);
-  loading = nullptr;
-  if (!effect) return fail("refused");  // the destructor unloads the module
-  if (effect->magic != kEffectMagic) return fail("not a VST 2.x plug-in (bad magic)");
-  effect->resvd1 = reinterpret_cast<VstIntPtr>(plugin.get());
-  plugin->effect = effect;
+  if (!plugin->Enter(entry, error)) return std::unique_ptr<Plugin>();  // the destructor unloads the module
   return plugin;
+}
+
+std::unique_ptr<Plugin> Plugin::FromEntry(Entry entry, const HostOptions& options, std::string* error) {
+  if (!entry) {
+    if (error) *error = "no entry point";
+    return std::unique_ptr<Plugin>();
+  }
+  std::unique_ptr<Plugin> plugin(new Plugin());
+  plugin->options = options;
+  if (!plugin->Enter(entry, error)) return std::unique_ptr<Plugin>();
+  return plugin;
+}
+
+bool Plugin::Enter(Entry entry, std::string* error) {
+  loading = this;
+  AEffect* made = entry(&HostCallback);
+  loading = nullptr;
+  if (!made || made->magic != kEffectMagic) {
+    if (error) *error = made ? "not a VST 2.x plug-in (bad magic)" : "refused";
+    return false;
+  }
+  made->resvd1 = reinterpret_cast<VstIntPtr>(this);
+  effect = made;
+  return true;
 }
 
 Plugin::~Plugin() {
@@ -170,7 +187,16 @@ void Plugin::SetEventsHook(std::function<void(const VstEvents*)> hook) {
   eventsHook = std::move(hook);
 }
 
+void Plugin::SetCallbackHook(CallbackHook hook) { callbackHook = std::move(hook); }
+
 VstIntPtr Plugin::OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  const VstIntPtr answer = Answer(opcode, index, value, ptr, opt);
+  if (opcode == audioMasterProcessEvents || !callbackHook) return answer;
+  VstIntPtr hooked = answer;
+  return callbackHook(opcode, index, value, ptr, opt, hooked) ? hooked : answer;
+}
+
+VstIntPtr Plugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   if (opcode == audioMasterProcessEvents) {
     // The hook path takes no lock so that a measuring hook can run allocation-free.
     if (eventsHook) {

@@ -62,6 +62,11 @@ class Plugin {
   // and describes why in *error. A plug-in that refuses (entry returns null) gives error "refused".
   static std::unique_ptr<Plugin> Load(const std::string& path, const HostOptions& options = HostOptions(),
                                       std::string* error = nullptr);
+  // The same with an entry function already in the process (tests that build the plug-in's code into the
+  // test program); nothing is unloaded at the end.
+  using Entry = AEffect* (*)(audioMasterCallback);
+  static std::unique_ptr<Plugin> FromEntry(Entry entry, const HostOptions& options = HostOptions(),
+                                           std::string* error = nullptr);
   ~Plugin();  // stops, closes (effClose) and unloads
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
@@ -112,11 +117,22 @@ class Plugin {
   // Replaces the default recording of audioMasterProcessEvents (e.g. to avoid allocating while measuring).
   void SetEventsHook(std::function<void(const VstEvents*)> hook);
 
+  // Sees every callback after it is recorded, outside the record's lock (so it may call the plug-in back, as
+  // hosts do); returns true when it answered (answer set). Host GUI styles use it for sizeWindow and
+  // updateDisplay. Set and cleared on the thread that drives the plug-in.
+  using CallbackHook = std::function<bool(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
+                                          VstIntPtr& answer)>;
+  void SetCallbackHook(CallbackHook hook);
+
   // Called by the C callback.
   VstIntPtr OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
  private:
   Plugin() = default;
+  // Calls the entry point with this instance answering its callbacks; false (and *error) when it refuses.
+  bool Enter(Entry entry, std::string* error);
+  // The recorded default answer of a callback.
+  VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
   void* module = nullptr;
   AEffect* effect = nullptr;
@@ -125,6 +141,7 @@ class Plugin {
   mutable std::mutex recordLock;
   HostRecord record;
   std::function<void(const VstEvents*)> eventsHook;
+  CallbackHook callbackHook;
   std::vector<float> scratch;  // silent blocks for RunBlock
 };
 

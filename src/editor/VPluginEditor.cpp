@@ -1,11 +1,37 @@
+// VPluginEditor: host identification, open and close, sizing, the update requests and the idle tick.
 #include "editor/VPluginEditor.h"
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "editor/VPluginPanel.h"
+#include "engine/VSTPlugin.h"
+#include "gui/core/VControl.h"
+#include "gui/core/VCursor.h"
+#include "gui/core/VDisplayConnection.h"
+#include "gui/core/VXError.h"
 #include "gui/resources/VGlobals.h"
 #include "shell/VPlugin.h"
+
+namespace {
+constexpr int kEditorWidth = quillon::kEditorWidth;
+constexpr int kEditorHeight = quillon::kEditorHeight;
+constexpr int kPanelStyle = 0x80001;  // framed look
+constexpr int kIdlePeriodMs = 22;
+constexpr int kCloseWaitMs = 25;
+
+// Every open and close happens on the host's thread, so a plain pointer walk is enough here.
+void ForgetWindows(vela::gui::VControl* control) {
+  if (!control) return;
+  control->window = 0;
+  if (auto* w = dynamic_cast<vela::gui::VWindow*>(control))
+    for (const auto& child : w->Children()) ForgetWindows(child.first);
+}
+}  // namespace
 
 VPluginEditor::VPluginEditor(AudioEffect* effect, VGlobals* g, int& status)
     : VEditorInterface(effect), globals(g), plugin(static_cast<VPlugin*>(effect)) {
@@ -16,7 +42,21 @@ VPluginEditor::VPluginEditor(AudioEffect* effect, VGlobals* g, int& status)
 }
 
 VPluginEditor::~VPluginEditor() {
-  if (isOpenFlag.load()) close();
+  // Hosts that send no effEditClose (MusE) end here with the editor open; no callbacks into a host that is
+  // closing the plug-in.
+  if (isOpenFlag.load()) {
+    editsPending.store(false);
+    close();
+  }
+  delete cursor;
+  cursor = nullptr;
+  if (panel && PanelWindowGone()) ForgetWindows(panel);
+  delete panel;
+  panel = nullptr;
+  delete holder;
+  holder = nullptr;
+  // The message dialog is deleted here once it exists.
+  messageDialog = nullptr;
 }
 
 void VPluginEditor::GetHostApp(int& status) {
@@ -48,11 +88,99 @@ void VPluginEditor::GetHostApp(int& status) {
     hostCode = 2;
 }
 
+void VPluginEditor::MakeTitle(char* out, unsigned long size) {
+  const int number = globals ? static_cast<int>(globals->generator.Integer()) : 0;
+  std::snprintf(out, size, "%s (%i)", quillon::kProductName, number);
+}
+
+VPluginPanel* VPluginEditor::MakePanel(const char* title, unsigned id, unsigned long parentWin) {
+  return new VPluginPanel(globals, nullptr, id, title, kPanelStyle, 0, 0, kEditorWidth, kEditorHeight, parentWin,
+                          false);
+}
+
+// The panel is built in the holder and reparented into the host's window by every open, the first
+// included: Ardour picks up a plug-in window only from the ReparentNotify of a window moved into its own.
+void VPluginEditor::BuildPanel() {
+  char title[64];
+  if (!holder) {
+    MakeTitle(title, sizeof(title));
+    const unsigned holderId = globals ? static_cast<unsigned>(globals->ExchangeId(0)) : 0;
+    holder = new vela::gui::VControl(globals, nullptr, holderId, title, 0, 0, 0, kEditorWidth, kEditorHeight, 0,
+                                     false);
+    // The message dialog is created here, once, when the dialogs exist.
+    holder->SetSize(kEditorWidth, kEditorHeight);
+    homeWindow = holder->GetWindow();
+  }
+  MakeTitle(title, sizeof(title));
+  const unsigned panelId = globals ? static_cast<unsigned>(globals->ExchangeId(0)) : 0;
+  panel = MakePanel(title, panelId, homeWindow);
+  panel->editor = this;
+  panel->plugin = dynamic_cast<VSTPlugin*>(plugin);
+  panelDestroyed.store(false);
+  ++panelBuilds;
+  panel->LoadControls();
+}
+
+bool VPluginEditor::PanelWindowGone() {
+  if (!panel) return false;
+  if (panelDestroyed.load() || !panel->GetWindow()) return true;
+  Display* display = vela::gui::ActiveDisplay();
+  if (!display) return true;
+  vela::gui::VXErrorTrap trap(display, true);  // a gone window is the answer, not a fault
+  XWindowAttributes attributes{};
+  const bool read = XGetWindowAttributes(display, panel->GetWindow(), &attributes) != 0;
+  return !read || trap.Failed();
+}
+
+// A host that closes its editor by destroying its own window (MusE) destroys the panel's windows with it.
+// The object is rebuilt; its state comes back from the engine with the full refresh every open ends with.
+void VPluginEditor::DropDestroyedPanel() {
+  if (!panel || !PanelWindowGone()) return;
+  ForgetWindows(panel);
+  delete panel;
+  panel = nullptr;
+}
+
 bool VPluginEditor::open(void* window) {
+  // A host that never sends effEditClose opens again on a new window: close the previous opening first.
+  // What its destroyed window left in our queue is read first, so the panel's end is known from its
+  // DestroyNotify and the events of its windows are dropped instead of asked about.
+  if (isOpenFlag.load()) {
+    if (panel) panel->DestroyIdleTimer();
+    DrainEvents(true);
+    close();
+  }
   systemWindow = window;
   parentWindow = reinterpret_cast<unsigned long>(window);
-  if (globals) globals->hostWindow = parentWindow;
-  // The panel and its windows are created here once the toolkit provides them.
+  if (globals) {
+    globals->hostWindow = parentWindow;
+    if (plugin->effectName) {
+      globals->name.Clear(false);
+      globals->name.Append(plugin->effectName->Text());
+    }
+    if (plugin->pluginDirectory) {
+      globals->directory.Clear(false);
+      globals->directory.Append(plugin->pluginDirectory->Text());
+    }
+  }
+  DropDestroyedPanel();
+  if (!panel) BuildPanel();
+  panel->Reparent(parentWindow);
+  SetSize(kEditorWidth, kEditorHeight);
+
+  cursor = new vela::gui::VCursor();
+  cursor->SetWindow(parentWindow);
+  cursor->CreateDefault();
+  if (globals) globals->cursor = cursor;
+
+  panel->Show();
+
+  // Until the host's first effEditIdle the idle thread handles events.
+  lastHostIdleMs.store(0);
+  idleFunction = &VPluginEditor::idlestatic;
+  panel->CreateIdleTimer(kIdlePeriodMs, false);
+  panel->CreateIdleFunction(&idleFunction, this);
+
   plugin->mutex.Lock();
   plugin->editorClosed.store(false, std::memory_order_release);
   plugin->mutex.Unlock();
@@ -67,21 +195,58 @@ void VPluginEditor::close() {
   plugin->editorClosed.store(true, std::memory_order_release);
   plugin->mutex.Unlock();
   isOpenFlag.store(false);
+  if (panel) panel->DestroyIdleTimer();
+  // Unregistering waits for a tick in progress on the idle thread; this covers a tick that is still inside
+  // idle() for another reason, at most 25 ms.
+  for (int waited = 0; idleCalls.load() > 0 && waited < kCloseWaitMs; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // An edit made just before closing would otherwise wait for a tick that never comes.
+  SignalEdits();
+  if (panel) {
+    if (PanelWindowGone())
+      DropDestroyedPanel();
+    else
+      panel->Reparent(homeWindow);
+  }
+  // The cursor was defined on the host's window, which went with the panel's.
+  if (cursor && !panel) cursor->SetWindow(0);
   parentWindow = 0;
   systemWindow = nullptr;
   if (globals) {
-    globals->hostWindow = 0;
     globals->cursor = nullptr;
+    globals->hostWindow = 0;
   }
+  delete cursor;
+  cursor = nullptr;
 }
 
-void VPluginEditor::idle() {
-  if (!isOpenFlag.load()) return;
-  if (fullRefresh.exchange(0)) {
-    update();
-  } else if (indexedPending.exchange(0)) {
-    updateIndexed();
+void VPluginEditor::SetSize(int width, int height) {
+  plugin->editRect = ERect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+  char sizeWindowText[] = "sizeWindow";
+  if (plugin->canHostDo(sizeWindowText) != 1 && parentWindow) {
+    if (Display* display = vela::gui::ActiveDisplay()) {
+      vela::gui::VXErrorTrap trap(display);  // the host's window may be gone already
+      XResizeWindow(display, parentWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      trap.Sync();
+    }
   }
+  plugin->sizeWindow(width, height);
+  if (panel) panel->SetSize(width, height);
+}
+
+// ---- update requests ----
+
+void VPluginEditor::idle() {
+  idleCalls.fetch_add(1);
+  if (isOpenFlag.load() && !panelDestroyed.load()) {
+    if (fullRefresh.exchange(0)) {
+      update();
+    } else if (indexedPending.exchange(0)) {
+      updateIndexed();
+    }
+  }
+  if (!HostDrives()) Tick(false);
+  idleCalls.fetch_sub(1);
 }
 
 void VPluginEditor::update() {
@@ -117,13 +282,6 @@ void VPluginEditor::idlestatic(void* data) {
   if (data) static_cast<VPluginEditor*>(data)->idle();
 }
 
-void VPluginEditor::SetSize(int width, int height) {
-  plugin->editRect = ERect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
-  char sizeWindowText[] = "sizeWindow";
-  plugin->canHostDo(sizeWindowText);
-  plugin->sizeWindow(width, height);
-}
-
-void VPluginEditor::RefreshPanel(long /*index*/) {
-  // The panel's RefreshControls is called here once the panel exists.
+void VPluginEditor::RefreshPanel(long index) {
+  if (panel) panel->RefreshControls(index);
 }

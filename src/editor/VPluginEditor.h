@@ -1,15 +1,23 @@
-// The plug-in's editor object, the GUI library's implementation of VEditorInterface (through which the
-// engine posts its updates). This header stays free of X11.
+// The plug-in's editor object: turns the host's editor requests (open, close, effEditIdle) and the engine's
+// change notifications (postUpdate, postUpdateIndexed) into GUI work. It owns the panel, the hidden holder
+// window the panel is parked in while the host's window is closed, the message dialog and the cursor; it
+// draws nothing itself. This header stays free of X11 so the engine can post updates through it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/vst/AudioEffectX.h"
 #include "shell/VEditorInterface.h"
 
+struct _XDisplay;
+union _XEvent;
 class VGlobals;
 class VPlugin;
+class VPluginPanel;
 
 namespace vela::gui {
 class VControl;
@@ -24,14 +32,22 @@ class VPluginEditor : public VEditorInterface {
 
   bool open(void* window) override;  // host thread
   void close() override;             // host thread
-  void idle() override;              // idle thread
+  void idle() override;              // idle thread: the refresh requests, then (see Tick) events and edits
 
-  // The engine-to-editor protocol. post* only store flags: no lock, no allocation, no X call; any thread.
+  // The engine-to-editor protocol. post* only store flags: no lock, no allocation, no X call; any thread,
+  // the audio thread included.
   void update() override;
   void postUpdate() override;
   void updateIndexed() override;
   void postUpdateIndexed(long index) override;
   void updateAtIndex(long index) override;
+
+  // effEditIdle, on the host's GUI thread: from now on that thread handles the editor's X events and edit
+  // signals (see Tick). Safe when nested inside a host callback the editor itself made.
+  void HostIdle() override;
+  // The panel changed state that only the chunk carries (an edit the host cannot see as a parameter move).
+  // The next tick tells the host once for the whole burst. Any thread but the audio thread; only stores a flag.
+  void NoteEdit() { editsPending.store(true); }
 
   static void idlestatic(void* data);
   void GetHostApp(int& status);
@@ -42,14 +58,24 @@ class VPluginEditor : public VEditorInterface {
   bool FullRefreshPending() const { return fullRefresh.load() != 0; }
   bool IndexedRefreshPending() const { return indexedPending.load() != 0; }
   bool IndexedFlag(int index) const { return index >= 0 && index < 256 && indexedFlags[index].load() != 0; }
+  VPluginPanel* GetPanel() const { return panel; }
+  vela::gui::VControl* GetHolder() const { return holder; }
+  unsigned long GetHomeWindow() const { return homeWindow; }
+  unsigned long GetParentWindow() const { return parentWindow; }
+  // How many times the panel was built (once, plus once per host that destroyed it with its window).
+  int PanelBuilds() const { return panelBuilds; }
+  // Whether the host's effEditIdle (rather than the idle thread) handles events now.
+  bool HostDrives() const;
 
  protected:
-  // Hook for the panel's refresh; -1 means all controls.
+  // Makes the panel (in the holder's window); tests put a recording panel here.
+  virtual VPluginPanel* MakePanel(const char* title, unsigned id, unsigned long parentWin);
+  // The panel's refresh; -1 means all controls.
   virtual void RefreshPanel(long index);
 
   void (*idleFunction)(void*) = nullptr;
   VGlobals* globals;
-  vela::gui::VControl* panel = nullptr;
+  VPluginPanel* panel = nullptr;
   VPlugin* plugin;
   int32_t hostCode = 0;
   std::atomic<int32_t> indexedPending{0};
@@ -58,7 +84,34 @@ class VPluginEditor : public VEditorInterface {
   vela::gui::VCursor* cursor = nullptr;
   unsigned long parentWindow = 0;
   vela::gui::VControl* holder = nullptr;
+  // The message dialog (VMessageDialog) goes here once the dialogs exist: created at the first open, never
+  // shown by the editor itself, deleted last by the destructor.
   void* messageDialog = nullptr;
   unsigned long homeWindow = 0;
   std::atomic<uint8_t> indexedFlags[256];
+
+ private:
+  // One pass of the work that needs a thread the host lets us use: the editor's X events, then the edit
+  // signal. Runs on effEditIdle or on the idle thread, never both at once (see the rule in the .cpp).
+  void Tick(bool hostThread);
+  // Reads the queued events of the plug-in's own connection and hands each to the event procedure.
+  void DrainEvents(bool hostThread);
+  void DrainQueued(_XDisplay* display);
+  // After an edit burst: audioMasterUpdateDisplay, then audioMasterAutomate of the reset switch at its value.
+  void SignalEdits();
+  // The panel's windows went away with the host's window (a host that destroys it without effEditClose).
+  bool PanelWindowGone();
+  void DropDestroyedPanel();
+  void BuildPanel();
+  void MakeTitle(char* out, unsigned long size);
+
+  std::mutex drainLock;                        // held by the one thread draining events
+  std::atomic<std::thread::id> drainOwner{};   // that thread, while it drains
+  std::vector<union _XEvent> drainBatch;       // the events of one pass (kept to reuse its storage)
+  std::atomic<int64_t> lastHostIdleMs{0};      // steady clock; 0: no effEditIdle since open
+  std::atomic<bool> editsPending{false};
+  std::atomic<bool> signalling{false};         // inside SignalEdits (hosts call effEditIdle from inside it)
+  std::atomic<bool> panelDestroyed{false};     // DestroyNotify of the panel's window seen
+  std::atomic<int> idleCalls{0};               // idle() calls in progress, for close's wait
+  int panelBuilds = 0;
 };

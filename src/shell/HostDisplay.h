@@ -1,5 +1,6 @@
 // The display a host passes with effEditOpen. The engine library holds no X11, so the plug-in module
-// installs the toolkit's function that adopts it (it becomes the toolkit's host display when it has none).
+// installs the toolkit's function that looks at it (the toolkit keeps its own connection and only learns
+// the server from it).
 #pragma once
 
 namespace vela::shell {

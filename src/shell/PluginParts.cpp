@@ -21,7 +21,8 @@ VEditorInterface* MakeEditor(VPlugin* plugin, VGlobals* globals, int& status) {
 void InstallPluginParts() {
   // Each instance's editor object.
   VPlugin::editorFactory = &MakeEditor;
-  // The display a host passes with effEditOpen becomes the toolkit's host display.
+  // The display a host passes with effEditOpen: never kept, only the server's name when the plug-in has
+  // no connection of its own.
   SetHostDisplayAdopter(&vela::gui::AdoptHostDisplayOfShell);
   // The monitors of the load-time display, and how the system data frees that display.
   vela::system::VSystemData::displayHooks = vela::system::X11DisplayHooks();

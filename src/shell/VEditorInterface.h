@@ -19,6 +19,9 @@ class VEditorInterface : public AEffEditor {
   // Redraw the controls of one parameter now.
   virtual void updateAtIndex(long index) = 0;
 
+  // effEditIdle, on the host's GUI thread (the plug-in's dispatcher passes it on); nothing by default.
+  virtual void HostIdle() {}
+
   // The host identified at construction (0 unknown); read by the plug-in's refusal message.
   virtual int HostCode() const = 0;
 };

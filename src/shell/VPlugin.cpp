@@ -66,7 +66,9 @@ VstIntPtr VPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
       if (editor) editor->close();
       return 1;
     case effEditIdle:
-      return 0;  // the editor runs on its own idle thread
+      // The host's GUI thread lends itself to the editor's X events (VEditorDrain.cpp has the rule).
+      if (editor) editor->HostIdle();
+      return 0;
     default:
       return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
   }
@@ -161,6 +163,12 @@ const char* VPlugin::PluginHostName() const {
   int code = editor->HostCode();
   if (code < 0 || code > 13) return kNames[0];
   return kNames[code];
+}
+
+void VPlugin::SignalChunkEdited() {
+  updateDisplay();
+  // The reset switch at its current value: a host that replays it (Qtractor's undo) changes nothing.
+  callHost(audioMasterAutomate, 0, 0, nullptr, getParameter(0));
 }
 
 bool VPlugin::EditorOpen(bool lockFree) {

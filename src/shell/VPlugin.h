@@ -45,6 +45,11 @@ class VPlugin : public AudioEffectX {
   // passes lockFree and reads the atomic only, so it never waits for the editor.
   bool EditorOpen(bool lockFree = false);
 
+  // Tells the host that state only the chunk carries has changed, so that it saves it: Ardour marks its
+  // session modified on audioMasterUpdateDisplay, Qtractor on audioMasterAutomate (whatever the value).
+  // The editor's thread (effEditIdle or the idle thread), never the audio thread.
+  void SignalChunkEdited();
+
   static VPluginEditorFactory editorFactory;
 
   std::atomic<bool> editorClosed;  // written by the editor's open/close, always under `mutex`

@@ -342,6 +342,9 @@ int VControl::eventProc(XEvent* event) {
   Display* display = ActiveDisplay();
   if (!display) display = event->xany.display;
   if (!display) return 0;
+  // A host that calls the procedure for every event of its own connection (Ardour) hands us events of
+  // windows that cannot be ours: our windows' events arrive on our connection only.
+  if (event->xany.display && event->xany.display != display) return 0;
   const Window w = event->xany.window;
   if (!w) return 0;
   VControl* control = FindControl(display, w);

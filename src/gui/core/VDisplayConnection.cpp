@@ -42,7 +42,18 @@ void AdoptHostDisplay(Display* display) {
   hostDisplay.compare_exchange_strong(expected, display, std::memory_order_acq_rel);
 }
 
-void AdoptHostDisplayOfShell(void* display) { AdoptHostDisplay(static_cast<Display*>(display)); }
+// The Display a host passes with effEditOpen is the host's: it may close it or pass another one later,
+// so the toolkit never keeps it. It only tells which server to connect to when the plug-in could not
+// open its own connection at load (no DISPLAY in its environment).
+void AdoptHostDisplayOfShell(void* display) {
+  Display* host = static_cast<Display*>(display);
+  if (!host || loadTimeDisplay.load()) return;
+  const char* name = DisplayString(host);
+  Display* own = name ? XOpenDisplay(name) : nullptr;
+  if (!own) return;
+  Display* expected = nullptr;
+  if (!loadTimeDisplay.compare_exchange_strong(expected, own)) XCloseDisplay(own);
+}
 
 void ResetHostDisplay() { hostDisplay.store(nullptr, std::memory_order_release); }
 

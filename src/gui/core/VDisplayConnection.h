@@ -21,7 +21,8 @@ void CloseLoadTimeDisplay();
 
 // Host thread (editor open). Only the first non-null display is kept; later ones are ignored.
 void AdoptHostDisplay(Display* display);
-// AdoptHostDisplay in the form of the shell's adopter (vela::shell::HostDisplayAdopter).
+// The shell's adopter of the display passed with effEditOpen: it is never kept (the host owns it and may
+// close it); when the plug-in has no connection of its own yet, one is opened to the same server.
 void AdoptHostDisplayOfShell(void* display);
 // Forgets the host display without closing it (it belongs to the host). Tests use it between hosts.
 void ResetHostDisplay();

@@ -37,10 +37,17 @@ int XErrorReport(Display* display, XErrorEvent* error) {
 bool XErrorOccurred() { return xErrorFlag.load(); }
 void ClearXError() { xErrorFlag.store(false); }
 
-VXErrorTrap::VXErrorTrap(Display* d) : display(d), previous(nullptr) {
+namespace {
+int XErrorQuiet(Display*, XErrorEvent*) {
+  xErrorFlag.store(true);
+  return 0;
+}
+}  // namespace
+
+VXErrorTrap::VXErrorTrap(Display* d, bool quiet) : display(d), previous(nullptr) {
   TrapLock().lock();
   ClearXError();
-  previous = XSetErrorHandler(&XErrorReport);
+  previous = XSetErrorHandler(quiet ? &XErrorQuiet : &XErrorReport);
 }
 
 VXErrorTrap::~VXErrorTrap() {

@@ -20,7 +20,8 @@ void ClearXError();
 // different threads are serialised by a process-wide lock.
 class VXErrorTrap {
  public:
-  explicit VXErrorTrap(Display* display);
+  // quiet: no lines on standard error (for asking whether a window still exists).
+  explicit VXErrorTrap(Display* display, bool quiet = false);
   ~VXErrorTrap();
   VXErrorTrap(const VXErrorTrap&) = delete;
   VXErrorTrap& operator=(const VXErrorTrap&) = delete;

@@ -1,0 +1,135 @@
+// The editor in each way Linux hosts drive one, through our host: it draws, a real click reaches the panel
+// exactly once, and a thousand openings leave no window, thread or memory behind.
+#include "EditorTestSupport.h"
+
+#include <chrono>
+
+using quillon::host::EditorMode;
+using quillon::host::EditorWindow;
+using quillon::test::ClickAt;
+using quillon::test::CountWindows;
+using quillon::test::InProcessPlugin;
+using quillon::test::ReadPixel;
+using quillon::test::RecordingPanel;
+
+namespace {
+
+struct Style {
+  const char* name;
+  EditorMode mode;
+};
+
+const Style kStyles[] = {
+    {"Ardour", EditorMode::kArdour},
+    {"Qtractor", EditorMode::kQtractor},
+    {"MusE", EditorMode::kMusE},
+    {"Display passed, nothing delivered", EditorMode::kDisplayNoDelivery},
+    {"bare", EditorMode::kBare},
+};
+
+// Inside the panel's framed background: dark grey inside, black in the frame.
+bool PanelDrawn(EditorWindow& host) {
+  const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(24));
+  const unsigned long black = static_cast<unsigned long>(VStaticData::TableColour(20));
+  unsigned long inside = 0, frame = 0;
+  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 100, 200, inside) && inside == grey &&
+         ReadPixel(host.GetDisplay(), host.GetWindow(), 200, 5, frame) && frame == black;
+}
+
+class EditorHosts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_X();
+    if (!quillon::test::EditorPlace(vela::gui::LoadTimeDisplay(), x, y))
+      GTEST_SKIP() << "screen too small for the editor";
+  }
+  int x = 0, y = 0;
+};
+
+TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
+  for (const Style& style : kStyles) {
+    SCOPED_TRACE(style.name);
+    InProcessPlugin p;
+    ASSERT_TRUE(p.plugin && p.editor);
+    EditorWindow host(style.mode, 300, 200);
+    ASSERT_TRUE(host.Valid());
+    host.Move(x, y);
+    const long errors = EditorWindow::ErrorCount();
+    for (int opening = 1; opening <= 2; ++opening) {
+      SCOPED_TRACE(opening);
+      ASSERT_EQ(host.Open(*p.plugin), 1);
+      RecordingPanel* panel = p.editor->Panel();
+      ASSERT_NE(panel, nullptr);
+      EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
+
+      const int before = panel->presses.load();
+      ClickAt(host.GetDisplay(), host.GetWindow(), 280, 300);
+      EXPECT_TRUE(host.PumpUntil(3000, [&] { return panel->presses.load() > before; }, p.plugin.get()));
+      host.PumpFor(300, p.plugin.get());  // a few more ticks of every kind: nothing arrives twice
+      EXPECT_EQ(panel->presses.load(), before + 1);
+      if (style.mode == EditorMode::kArdour) {
+        // The host picked up the procedure from the reparented panel and calls it for its own events.
+        EXPECT_NE(host.Procedure(), nullptr);
+        EXPECT_GT(host.Calls(), 0);
+      }
+      host.Close(*p.plugin);
+      host.PumpFor(20);
+    }
+    // Only a host that destroys the panel with its window makes the editor build it again.
+    EXPECT_EQ(p.editor->PanelBuilds(), style.mode == EditorMode::kMusE ? 2 : 1);
+    EXPECT_EQ(EditorWindow::ErrorCount(), errors);
+  }
+}
+
+TEST_F(EditorHosts, AThousandOpeningsLeaveNothingBehind) {
+  for (const Style& style : {kStyles[0], kStyles[2]}) {
+    SCOPED_TRACE(style.name);
+    InProcessPlugin p;
+    ASSERT_TRUE(p.plugin && p.editor);
+    EditorWindow host(style.mode, 300, 200);
+    ASSERT_TRUE(host.Valid());
+    host.Move(x, y);
+    p.plugin->SetParameter(2, 1.0f);  // engine state the editor must find again: Thru on
+    const long errors = EditorWindow::ErrorCount();
+
+    auto cycle = [&](bool check) {
+      // Counted before: the idle thread may already draw before the host's first tick.
+      const int draws = p.editor->Panel() ? p.editor->Panel()->draws.load() : 0;
+      ASSERT_EQ(host.Open(*p.plugin), 1);
+      RecordingPanel* panel = p.editor->Panel();
+      ASSERT_NE(panel, nullptr);
+      host.Idle(*p.plugin);  // one tick of the host: the opening is complete, drawn
+      if (check) {
+        // MusE style: a new panel each time, counting from 0.
+        EXPECT_GT(panel->draws.load(), style.mode == EditorMode::kMusE ? 0 : draws);
+        EXPECT_TRUE(host.PumpUntil(1000, [&] { return PanelDrawn(host); }));
+      }
+      host.Close(*p.plugin);
+      host.PumpPending();
+      p.plugin->ClearRecord();  // the host's own record of callbacks would grow
+    };
+    // Warm-up: caches of Xlib, the allocator and the containers reach their working size.
+    for (int i = 0; i < 100; ++i) cycle(i < 5);
+    const std::vector<unsigned char> chunk = p.plugin->GetChunk(false);
+    const int windows = CountWindows(host.GetDisplay());
+    const int threads = quillon::test::ThreadCount();
+    const size_t heap = quillon::test::HeapInUse();
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 1000 && !HasFatalFailure(); ++i) {
+      cycle(i % 100 == 0);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: 1000 openings in %.2f s\n", style.name, seconds);
+
+    EXPECT_EQ(CountWindows(host.GetDisplay()), windows);
+    EXPECT_EQ(quillon::test::ThreadCount(), threads);
+    const size_t after = quillon::test::HeapInUse();
+    EXPECT_LT(after > heap ? after - heap : 0, size_t{64 * 1024}) << "heap grew";
+    EXPECT_EQ(p.plugin->GetChunk(false), chunk);
+    EXPECT_EQ(p.plugin->GetParameter(2), 1.0f);
+    EXPECT_EQ(EditorWindow::ErrorCount(), errors);
+  }
+}
+
+}  // namespace
