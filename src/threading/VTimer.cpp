@@ -4,6 +4,7 @@
 
 #include "gui/core/VControl.h"
 #include "gui/core/VEvent.h"
+#include "gui/core/VGuiLock.h"
 
 namespace vela::threading {
 
@@ -15,12 +16,15 @@ VTimerObject::VTimerObject()
   event->time = 0;
 }
 
+// Waiting for the thread, this thread gives up the GUI lock: the thread may be waiting for it at a tick.
 VTimerObject::~VTimerObject() {
+  vela::gui::VGuiUnlock unlocked;
   std::lock_guard<std::mutex> guard(lifecycle);
   delete thread;  // stops and waits
 }
 
 void VTimerObject::Start(vela::gui::VControl* target, int timerId, unsigned ms) {
+  vela::gui::VGuiUnlock unlocked;
   std::lock_guard<std::mutex> guard(lifecycle);
   if (thread) {
     thread->Stop();  // out of the event record before it is changed
@@ -39,6 +43,8 @@ void VTimerObject::Start(vela::gui::VControl* target, int timerId, unsigned ms) 
   const bool started = thread->Start([target, record, ms](VTimerThreadState& state) {
     do {
       if (target) {
+        // A tick's listeners draw and change controls: under the GUI lock, as event handling.
+        vela::gui::VGuiLock lock;
         record->time = clock();
         if (!target->IsDestroying()) target->SendEvent(record.get());
       }
@@ -51,6 +57,7 @@ void VTimerObject::Start(vela::gui::VControl* target, int timerId, unsigned ms) 
 }
 
 void VTimerObject::Stop() {
+  vela::gui::VGuiUnlock unlocked;
   std::lock_guard<std::mutex> guard(lifecycle);
   active.store(false);
   if (thread) {

@@ -1,6 +1,7 @@
 #include "threading/VTimerIdle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,8 @@ struct IdleState {
   void Shutdown();
 };
 
+std::atomic<VTimerIdle::CallWrapper> callWrapper{nullptr};
+
 IdleState& State() {
   static IdleState state;
   return state;
@@ -50,7 +53,10 @@ void IdleLoop(VTimerThreadState& thread, unsigned ms) {
         s.calling = true;
         s.current = entry;
       }
-      (*entry.function)(entry.data);
+      if (VTimerIdle::CallWrapper wrapper = callWrapper.load())
+        wrapper(*entry.function, entry.data);
+      else
+        (*entry.function)(entry.data);
       {
         std::lock_guard<std::mutex> guard(s.lock);
         s.calling = false;
@@ -171,5 +177,7 @@ int VTimerIdle::IdlePeriod() {
 }
 
 void VTimerIdle::Shutdown() { State().Shutdown(); }
+
+void VTimerIdle::SetCallWrapper(CallWrapper wrapper) { callWrapper.store(wrapper); }
 
 }  // namespace vela::threading

@@ -45,6 +45,10 @@ class VTimerIdle {
   static int IdlePeriod();  // period of the running idle thread, 0 when none
   // Library unload: stops the idle thread if it still runs and empties the list.
   static void Shutdown();
+  // How the idle thread makes each call: wrapper(function, data) instead of function(data) once set (the
+  // GUI sets one that holds its lock). Null: plain calls. Any thread; takes effect from the next call.
+  using CallWrapper = void (*)(void (*function)(void*), void* data);
+  static void SetCallWrapper(CallWrapper wrapper);
 
  private:
   vela::gui::VControl* control;

@@ -65,8 +65,21 @@ std::string VDrawFont::ChooseName(const std::vector<std::string>& candidates, bo
 }
 
 VDrawFont::VDrawFont(int size, bool bold, bool italic, bool flag, const char* family)
-    : size(size), bold(bold), italic(italic), id(0), metrics(nullptr) {
-  LoadContext load{vela::gui::ActiveDisplay(), nullptr};
+    : size(size), bold(bold), italic(italic), defaultFamily(!family || !*family), loadTime(false), id(0),
+      metrics(nullptr) {
+  Load(vela::gui::ActiveDisplay(), family);
+}
+
+VDrawFont::VDrawFont(OnLoadTimeDisplay, int size, bool bold, bool italic, bool flag, const char* family)
+    : size(size), bold(bold), italic(italic), defaultFamily(!family || !*family), loadTime(false), id(0),
+      metrics(nullptr) {
+  Display* display = vela::gui::LoadTimeDisplay();
+  loadTime = display != nullptr;
+  Load(display ? display : vela::gui::ActiveDisplay(), family);
+}
+
+void VDrawFont::Load(Display* display, const char* family) {
+  LoadContext load{display, nullptr};
   std::vector<std::string> candidates = CandidateNames(size, bold, italic, family);
   std::string chosen = ChooseName(candidates, ServerLoads, &load);
   // The last candidate is loaded whatever happened before (a single pattern, or the large fallback).
@@ -77,7 +90,7 @@ VDrawFont::VDrawFont(int size, bool bold, bool italic, bool flag, const char* fa
 }
 
 VDrawFont::~VDrawFont() {
-  Display* display = vela::gui::ActiveDisplay();
+  Display* display = loadTime ? vela::gui::LoadTimeDisplay() : vela::gui::ActiveDisplay();
   if (display && metrics) XFreeFont(display, metrics);  // unloads the font and frees the metrics
   metrics = nullptr;
   id = 0;

@@ -17,6 +17,10 @@ class VDrawFont {
   // Helvetica sizes from p + 4 down to 13. flag has no effect; family null picks these fixed patterns.
   // Fonts the server does not know leave the font without metrics: text with it draws nothing.
   VDrawFont(int size, bool bold, bool italic, bool flag, const char* family);
+  // The same, loaded on the load-time display when there is one (else the active display) and unloaded
+  // there: for fonts that live from load to unload whatever host connections come and go.
+  struct OnLoadTimeDisplay {};
+  VDrawFont(OnLoadTimeDisplay, int size, bool bold, bool italic, bool flag, const char* family);
   // Unloads the font and frees the metrics.
   virtual ~VDrawFont();
   VDrawFont(const VDrawFont&) = delete;
@@ -35,6 +39,8 @@ class VDrawFont {
   const char* Name() const { return name.Text(); }
   bool Bold() const { return bold; }
   bool Italic() const { return italic; }
+  // Made with no family (the fixed name patterns).
+  bool DefaultFamily() const { return defaultFamily; }
   Font Id() const { return id; }
   XFontStruct* Metrics() const { return metrics; }
   // With metrics: ascent, descent and the width of text (0 without metrics).
@@ -47,6 +53,10 @@ class VDrawFont {
   vela::data::datastring<32, char> name;
   bool bold;
   bool italic;
+  void Load(Display* display, const char* family);
+
+  bool defaultFamily;
+  bool loadTime;  // loaded on the load-time display
   Font id;
   XFontStruct* metrics;
 };

@@ -216,6 +216,11 @@ class VControl : public VIExtended {
   void GetClient2Screen(int* x, int* y) const;
   void GetScreen2Client(VPoint& point) const;
   void GetScreen2Client(int* x, int* y) const;
+  // The pointer's position in this control's client coordinates, asked of the server; false (point
+  // untouched) without a window or when the pointer is on another screen. Any thread.
+  bool GetPointerPosition(VPoint& point) const;
+  // The pointer is inside the client rectangle, bounds included (0 <= x <= w, 0 <= y <= h).
+  bool PointerInside() const;
 
   // Events (the receiver asks EventHandled(type) of itself first).
   bool EventHandled(int type) const { return eventManager.EventHandled(type); }

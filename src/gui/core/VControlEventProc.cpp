@@ -7,6 +7,7 @@
 #include "gui/core/VControlRegistry.h"
 #include "gui/core/VCursor.h"
 #include "gui/core/VDisplayConnection.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/core/VKeyTable.h"
 #include "gui/core/VXError.h"
 #include "gui/resources/VGlobals.h"
@@ -46,15 +47,6 @@ VControl* FindControl(Display* display, Window window) {
   if (data) XFree(data);
   if (!usable) return nullptr;
   return VControlRegistry::Find(key, window);
-}
-
-// Pointer inside rect of window (bounds included)?
-bool PointerInside(Display* display, Window window, const VRect& rect) {
-  Window root = 0, child = 0;
-  int rx = 0, ry = 0, wx = 0, wy = 0;
-  unsigned mask = 0;
-  if (!window || !XQueryPointer(display, window, &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
-  return rect.ContainsInclusive(wx, wy);
 }
 
 int Modifiers3(const bool* f) {
@@ -261,13 +253,11 @@ int OnFocusOut(VControl* control) {
   return 0;
 }
 
-// Runs one paint hook under the display lock and flushes.
+// Runs one paint hook and flushes (the procedure holds the GUI lock).
 template <typename Paint>
 int Painted(Display* display, Paint paint) {
-  XLockDisplay(display);
   paint();
   XFlush(display);
-  XUnlockDisplay(display);
   return 1;
 }
 
@@ -347,6 +337,9 @@ int VControl::eventProc(XEvent* event) {
   if (event->xany.display && event->xany.display != display) return 0;
   const Window w = event->xany.window;
   if (!w) return 0;
+  // All handling, the hooks and the listeners they call included, runs under the GUI lock: the idle and
+  // timer threads draw the same controls.
+  VGuiLock lock;
   VControl* control = FindControl(display, w);
   if (!control) return 0;
 
@@ -365,32 +358,30 @@ int VControl::eventProc(XEvent* event) {
       return OnCrossing(control, event->xcrossing);
     case FocusIn:
       control->Focussing(true);
-      if (control->globals && PointerInside(display, control->window, control->client)) SetCursor(control);
+      if (control->globals && control->PointerInside()) SetCursor(control);
       return 0;
     case FocusOut:
       return OnFocusOut(control);
     case Expose:
       if (control->state & kStateMapped) {
-        XLockDisplay(display);
         XEvent more;
         while (XCheckTypedWindowEvent(display, w, Expose, &more)) {
         }
         const VRect whole = control->client;
         control->Draw(whole);
         XFlush(display);
-        XUnlockDisplay(display);
       }
       return 0;
     case NoExpose:
       return 1;
     case UnmapNotify:
       if (control->globals && control->parent &&
-          PointerInside(display, control->parent->window, control->parent->client))
+          control->parent->PointerInside())
         SetCursor(control);
       control->state &= ~kStateMapped;
       return 0;
     case MapNotify:
-      if (control->globals && PointerInside(display, control->window, control->client)) SetCursor(control);
+      if (control->globals && control->PointerInside()) SetCursor(control);
       control->state |= kStateMapped;
       return 0;
     case ConfigureNotify: {

@@ -112,6 +112,21 @@ void VControl::MousePosition(int x, int y) {
   MousePosChanged(input->dx, input->dy);
 }
 
+bool VControl::GetPointerPosition(VPoint& point) const {
+  Display* display = ActiveDisplay();
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!display || !window || !XQueryPointer(display, window, &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+  point = VPoint(wx, wy);
+  return true;
+}
+
+bool VControl::PointerInside() const {
+  VPoint p;
+  return GetPointerPosition(p) && client.ContainsInclusive(p);
+}
+
 bool* VControl::MouseState() { return input ? input->flags : nullptr; }
 
 bool VControl::MouseTracking() { return input && input->flags[kFlagTracking]; }

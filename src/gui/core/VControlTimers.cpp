@@ -1,5 +1,6 @@
 // VControl: the control side of timers and idle timers.
 #include "gui/core/VControl.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/resources/VGlobals.h"
 #include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
@@ -20,8 +21,10 @@ void VControl::StartTimer(int period) {
   if (timer) timer->Start(static_cast<unsigned>(period));
 }
 
+// Stopping waits for the timer's thread, which may be waiting for the GUI lock this thread holds.
 void VControl::StopTimer(bool destroy) {
   if (!timer) return;
+  VGuiUnlock unlocked;
   timer->Stop();
   if (destroy) {
     delete timer;
@@ -39,10 +42,14 @@ vela::threading::VTimer* VControl::AddTimer(int period, bool start) {
 }
 
 void VControl::CreateIdleTimer(int period, bool flag) {
+  // Idle functions of controls draw and refresh: the idle thread calls them under the GUI lock.
+  vela::threading::VTimerIdle::SetCallWrapper(&GuiLockedIdleCall);
   if (!idleTimer) idleTimer = new vela::threading::VTimerIdle(this, NextTimerId(), period, flag);
 }
 
+// The removal waits for a running idle call, which may be waiting for the GUI lock this thread holds.
 void VControl::DestroyIdleTimer() {
+  VGuiUnlock unlocked;
   delete idleTimer;
   idleTimer = nullptr;
 }
@@ -52,6 +59,7 @@ void VControl::CreateIdleFunction(IdleFunction function, void* data) {
 }
 
 void VControl::DestroyIdleFunction() {
+  VGuiUnlock unlocked;
   if (idleTimer) idleTimer->Unregister();
 }
 

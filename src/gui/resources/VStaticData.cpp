@@ -76,3 +76,30 @@ void VStaticData::AddFont(VDrawFont* font) {
   vela::threading::VLockGuard guard(lock);
   fontList.Append(font);
 }
+
+VDrawFont* VStaticData::FindFontLocked(int size, bool bold, bool italic) const {
+  for (VDrawFont* font : fontList) {
+    if (font->Size() == size && font->Bold() == bold && font->Italic() == italic && font->DefaultFamily()) return font;
+  }
+  return nullptr;
+}
+
+VDrawFont* VStaticData::FindFont(int size, int flags) {
+  const bool bold = (flags & kFontBold) != 0;
+  const bool italic = (flags & kFontItalic) != 0;
+  {
+    vela::threading::VLockGuard guard(lock);
+    if (VDrawFont* found = FindFontLocked(size, bold, italic)) return found;
+  }
+  // On the load-time display: the list lives from load to unload, a host's connection may not.
+  auto* made = new VDrawFont(VDrawFont::OnLoadTimeDisplay{}, size, bold, italic, false, nullptr);
+  VDrawFont* found = nullptr;
+  {
+    vela::threading::VLockGuard guard(lock);
+    found = FindFontLocked(size, bold, italic);
+    if (!found) fontList.Append(made);
+  }
+  if (!found) return made;
+  delete made;  // another thread made the same font meanwhile: the listed one stays
+  return found;
+}

@@ -8,6 +8,9 @@
 #include "gui/context/VDrawLists.h"
 #include "threading/VMutex.h"
 
+// Flags of VStaticData::FindFont.
+enum VFontFlags : int { kFontBold = 0x1, kFontItalic = 0x2 };
+
 class VStaticData {
  public:
   static constexpr int kColourCount = 29;
@@ -37,12 +40,19 @@ class VStaticData {
   vela::gui::context::VDrawPen* FindPen(int pixel);
   // Hands a font to the font list, which deletes it at unload. A null font is ignored.
   void AddFont(vela::gui::context::VDrawFont* font);
+  // The first font of the list with this size and these flags (kFontBold, kFontItalic) in the default
+  // family; one is created and appended when there is none. Never null (a font the server lacks has no
+  // metrics and draws nothing). The font is loaded outside the data's lock: a thread holding the GUI
+  // lock may wait for this lock, and loading needs the display.
+  vela::gui::context::VDrawFont* FindFont(int size, int flags);
 
   vela::gui::context::VPenListOwned penList;
   vela::gui::context::VBrushListOwned brushList;
   vela::gui::context::VFontListOwned fontList;
 
  private:
+  vela::gui::context::VDrawFont* FindFontLocked(int size, bool bold, bool italic) const;
+
   int colours[kColourCount];
   int colourCount;
   vela::threading::VMutexOS lock;

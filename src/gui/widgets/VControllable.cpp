@@ -1,0 +1,172 @@
+#include "gui/widgets/VControllable.h"
+
+#include <cmath>
+
+#include "gui/context/VColour.h"
+#include "gui/context/VDrawBitmap.h"
+#include "gui/context/VDrawDevice.h"
+#include "gui/context/VDrawing.h"
+#include "gui/core/VGuiLock.h"
+
+namespace vela::gui {
+
+using context::VDrawBitmap;
+using context::VDrawMemoryDevice;
+
+template <typename T, bool V>
+VControllable<T, V>::VControllable(VGlobals* g, VControl* p, unsigned controlId, const char* text, int controlStyle,
+                                   int x, int y, int width, int height, Window parentWin, bool flag)
+    : Base(g, p, controlId, text, controlStyle, x, y, width, height, parentWin, flag),
+      backgroundImage(nullptr),
+      handleImage(nullptr),
+      backgroundDevice(nullptr),
+      handleDevice(nullptr),
+      buffer(nullptr),
+      bufferDevice(nullptr),
+      valueFont(nullptr),
+      valueColour(0),
+      controlColours{0, 0, 0, 0},
+      type(0),
+      bufferWidth(width),
+      bufferHeight(height),
+      handleRect(0, 0, width, height),
+      handleZone(0, 0, width, height),
+      valueZone(),
+      valueOffset() {}
+
+template <typename T, bool V>
+VControllable<T, V>::~VControllable() {
+  FreeImages();
+  FreeBuffer();
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::FreeImages() {
+  delete backgroundDevice;
+  delete handleDevice;
+  delete backgroundImage;
+  delete handleImage;
+  backgroundDevice = handleDevice = nullptr;
+  backgroundImage = handleImage = nullptr;
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::FreeBuffer() {
+  delete bufferDevice;
+  delete buffer;
+  bufferDevice = nullptr;
+  buffer = nullptr;
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::SetBitmaps(VDrawBitmap* background, VDrawBitmap* handle) {
+  VGuiLock lock;
+  FreeImages();
+  context::VDrawing* drawing = this->drawing;
+  if (background && handle && background->GetPixmap() && handle->GetPixmap() && drawing) {
+    backgroundImage = background;
+    handleImage = handle;
+    backgroundDevice = new VDrawMemoryDevice(drawing->GetDevice(), backgroundImage);
+    handleDevice = new VDrawMemoryDevice(drawing->GetDevice(), handleImage);
+    handleRect = VRect(0, 0, handleImage->Width(), handleImage->Height());
+    type |= kControlImages;
+    return;
+  }
+  type &= ~kControlImages;
+  delete background;
+  delete handle;
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::SetControlColours(int a, int b, int c, int d) {
+  controlColours[0] = a;
+  controlColours[1] = b;
+  controlColours[2] = c;
+  controlColours[3] = d;
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::SetHandleColours(int a, int b) {
+  controlColours[3] = a;
+  controlColours[2] = b;
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::SetValueZone(const VRect& r) {
+  valueZone = r;
+  type |= kControlValueZone;
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::SetDoubleBuffer() {
+  VGuiLock lock;
+  FreeBuffer();
+  buffer = new VDrawBitmap(nullptr, bufferWidth, bufferHeight, false);
+  if (buffer->GetPixmap() && this->drawing) bufferDevice = new VDrawMemoryDevice(this->drawing->GetDevice(), buffer);
+}
+
+template <typename T, bool V>
+int VControllable<T, V>::CalcHandleOffset() {
+  const float span = static_cast<float>(handleZone.Width() - handleRect.Width());
+  const float fraction = static_cast<float>(this->value - this->valueMin) * this->scale;
+  return handleZone.x1 + static_cast<int>(std::lround(span * fraction));
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::ValueChange(bool up, T step) {
+  T fresh = this->value;
+  if (up && this->value < this->valueMax)
+    fresh = this->value + step;
+  else if (!up && this->value > this->valueMin)
+    fresh = this->value - step;
+  if (fresh == this->value) return;
+  if (step == 1) {
+    this->SetValue(fresh, false);
+  } else if (!this->SetValueClipped(fresh)) {
+    return;
+  }
+  this->Refresh();
+  SendControlEvent();
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::SendControlEvent() {
+  this->SendEvent(kEventValue, 1, static_cast<int>(this->value), 0.0f, nullptr, this, nullptr);
+}
+
+template <typename T, bool V>
+void VControllable<T, V>::MouseStateChanged(bool* state, int code) {
+  Base::MouseStateChanged(state, code);
+  switch (code) {
+    case kMouseEnter:
+      hovered = true;
+      this->RefreshOutlines();
+      break;
+    case kMouseFirstMotion:
+    case kMouseLeftPress:
+    case kMouseRightPress:
+    case kMouseMiddlePress:
+    case kMouseLeftDouble:
+    case kMouseRightDouble:
+    case kMouseMiddleDouble:
+      if (!hovered) {
+        hovered = true;
+        this->RefreshOutlines();
+      }
+      break;
+    case kMouseLeave:
+      hovered = false;
+      this->RefreshOutlines();
+      break;
+    case kMouseRelease:
+      hovered = state && state[kFlagInside];
+      this->RefreshOutlines();
+      break;
+    default:
+      break;
+  }
+}
+
+template class VControllable<int, false>;
+
+}  // namespace vela::gui

@@ -1,0 +1,175 @@
+// Shared pieces of the widget tests: a host editor window on its own connection that delivers the widgets'
+// X events through "_XEventProc", an event log to listen to widgets, real pointer input through XTest and
+// pixel read-backs.
+#pragma once
+
+#include "GuiTestSupport.h"
+// After gtest (GuiTestSupport.h): X11's macros collide with gtest's names.
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HostEditor.h"
+#include "gui/context/VDrawFont.h"
+
+namespace quillon::test {
+
+// One control-to-control event as a listener got it.
+struct Sent {
+  int type, value1, value2;
+  bool operator==(const Sent& o) const { return type == o.type && value1 == o.value1 && value2 == o.value2; }
+};
+inline std::ostream& operator<<(std::ostream& out, const Sent& s) {
+  return out << "(" << s.type << ", " << s.value1 << ", " << s.value2 << ")";
+}
+
+// A window-less control that records what it is sent; events may come from the idle thread.
+class EventLog : public vela::gui::VControl {
+ public:
+  void ParseEvent(vela::gui::VEvent* e) override {
+    std::lock_guard<std::mutex> guard(lock);
+    sent.push_back({e->type, e->value1, e->value2});
+    senders.push_back(e->sender);
+  }
+  std::vector<Sent> Take() {
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<Sent> out;
+    out.swap(sent);
+    senders.clear();
+    return out;
+  }
+  std::size_t Count() {
+    std::lock_guard<std::mutex> guard(lock);
+    return sent.size();
+  }
+  void Listen(vela::gui::VControl* control, int type) { control->AddEventListener(this, type); }
+
+ private:
+  std::mutex lock;
+  std::vector<Sent> sent;
+  std::vector<vela::gui::VControl*> senders;
+};
+
+class WidgetTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 600, kHeight = 240;
+
+  void SetUp() override {
+    REQUIRE_X();
+    editor = std::make_unique<quillon::host::EditorWindow>(quillon::host::EditorMode::kWindowProperty, kWidth,
+                                                           kHeight);
+    ASSERT_TRUE(editor->Valid());
+    vela::gui::ResetHostDisplay();
+    vela::gui::AdoptHostDisplay(editor->GetDisplay());
+    // Relative to the screen, on it and away from the corner other tests use.
+    Screen* screen = DefaultScreenOfDisplay(H());
+    originX = std::max(0, WidthOfScreen(screen) / 3);
+    originY = std::max(0, std::min(HeightOfScreen(screen) - kHeight - 10, HeightOfScreen(screen) / 4));
+    XMoveWindow(H(), editor->GetWindow(), originX, originY);
+    XMapWindow(H(), editor->GetWindow());
+    XSync(H(), False);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    xtest = XTestQueryExtension(H(), &eventBase, &errorBase, &major, &minor);
+    Park();
+  }
+  void TearDown() override {
+    if (editor) {
+      // Nothing is pumped after the widgets are gone: the host would ask for properties of dead windows.
+      vela::gui::ResetHostDisplay();
+      editor.reset();
+    }
+  }
+
+  Display* H() { return editor->GetDisplay(); }
+  Window Host() { return editor->GetWindow(); }
+  static int Colour(int entry) { return VStaticData::TableColour(entry); }
+  static vela::gui::context::VDrawFont* Font(int size, int flags = 0) {
+    return VStaticData::Instance()->FindFont(size, flags);
+  }
+
+  // Shows the control and lets the host deliver until the server has everything it drew.
+  void ShowAndSettle(vela::gui::VControl* c) {
+    c->Show();
+    Settle();
+  }
+  // Delivers what is pending, several rounds, so that repaint requests made while handling are drawn too.
+  void Settle() {
+    for (int i = 0; i < 4; ++i) {
+      XSync(H(), False);
+      editor->PumpFor(10);
+    }
+    XSync(H(), False);
+  }
+
+  // Pixel of control's window at (x, y); ~0 when the read fails.
+  unsigned long Pixel(vela::gui::VControl* c, int x, int y) {
+    XImage* image = XGetImage(H(), c->GetWindow(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return p;
+  }
+  // Pixels of colour inside r of control's window; -1 when the read fails.
+  long CountPixels(vela::gui::VControl* c, const vela::gui::VRect& r, int colour) {
+    XImage* image = XGetImage(H(), c->GetWindow(), r.x1, r.y1, static_cast<unsigned>(r.Width()),
+                              static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    long n = 0;
+    for (int y = 0; y < r.Height(); ++y)
+      for (int x = 0; x < r.Width(); ++x)
+        if (XGetPixel(image, x, y) == static_cast<unsigned long>(colour)) ++n;
+    XDestroyImage(image);
+    return n;
+  }
+
+  // Real pointer input (XTest), in the control's client coordinates.
+  void MoveTo(vela::gui::VControl* c, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(H(), c->GetWindow(), DefaultRootWindow(H()), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(H(), DefaultScreen(H()), rx, ry, CurrentTime);
+    Settle();
+  }
+  // The pointer away from every test window.
+  void Park() {
+    if (!xtest) return;
+    XTestFakeMotionEvent(H(), DefaultScreen(H()), originX + kWidth + 40, originY + kHeight + 5, CurrentTime);
+    Settle();
+  }
+  void Button(unsigned button, bool press) {
+    XTestFakeButtonEvent(H(), button, press ? True : False, CurrentTime);
+    Settle();
+  }
+  void Click(vela::gui::VControl* c, unsigned button = 1) {
+    MoveTo(c, 5, 5);
+    Button(button, true);
+    Button(button, false);
+  }
+
+  // PNG of the host window (1:1) into the working directory (the build tree) when QUILLON_WIDGETS_PNG is set.
+  void Picture(const char* name) {
+    if (!std::getenv("QUILLON_WIDGETS_PNG")) return;
+    Settle();
+    const std::string command = "xwd -silent -display " + std::string(DisplayString(H())) + " -id " +
+                                std::to_string(Host()) + " | /usr/bin/convert xwd:- png:" + name;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  VGlobals globals;
+  std::unique_ptr<quillon::host::EditorWindow> editor;
+  EventLog log;
+  bool xtest = false;
+  int originX = 0, originY = 0;
+};
+
+#define REQUIRE_XTEST()                              \
+  do {                                               \
+    if (!xtest) GTEST_SKIP() << "no XTest extension"; \
+  } while (0)
+
+}  // namespace quillon::test
