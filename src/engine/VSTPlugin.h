@@ -6,6 +6,7 @@
 
 #include "engine/VSTPluginEventQueue.h"
 #include "engine/VSTPluginNoteIndex.h"
+#include "engine/VRelaxed.h"
 #include "engine/VSTPluginProgram.h"
 #include "engine/VSTPluginSoundingNote.h"
 #include "shell/VPlugin.h"
@@ -45,8 +46,9 @@ class VSTPlugin : public VPlugin {
   void pasteSelProgram();
 
   // Chunks. Host thread. getChunk hands out the engine's own records (no copy). setChunk: 1 when loaded
-  // (also a longer chunk, with the newer-version message through VInfo), then the program is re-selected;
-  // 0 for a shorter one or null data, nothing changed.
+  // (also a longer chunk, with the newer-version message through VInfo), then the program current at that
+  // moment is selected again (a Program Change that came in meanwhile stays); 0 for a shorter one or null
+  // data, nothing changed.
   VstInt32 getChunk(void** data, bool isPreset) override;
   VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
 
@@ -67,8 +69,10 @@ class VSTPlugin : public VPlugin {
   void edit();
   void releaseInputNote(int note);
 
-  VSTPluginProgram& CurrentProgram() { return bank.programs[curProgram]; }
-  VstInt32 CurrentProgramIndex() const { return curProgram; }
+  // The current program; a Program Change on the audio thread writes the index (relaxed, any thread).
+  VSTPluginProgram& CurrentProgram() { return bank.programs[CurrentProgramIndex()]; }
+  VstInt32 CurrentProgramIndex() const { return vela::engine::LoadRelaxed(curProgram); }
+  VstInt32 getProgram() override { return CurrentProgramIndex(); }
 
   // --- data, in the order and form the editor and the chunk reader rely on ---
   VSTPluginProgramBank bank;
@@ -81,7 +85,7 @@ class VSTPlugin : public VPlugin {
   int32_t learnOutChannel, learnOutNote;
   std::atomic<bool> learnActive;
   bool learnHaveInput;
-  bool resetState;
+  bool resetState;  // parameters 0 and 1; relaxed accesses (host threads and automation)
   bool clearState;
   VSTPluginSendEvents sendEvents;
   VstMidiEvent sendBuffer[kOutQueueSize];

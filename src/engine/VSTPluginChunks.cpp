@@ -1,5 +1,6 @@
 // Preset chunks: the program record and the bank as raw bytes, told apart by size. Host thread.
 #include <cstring>
+#include <vector>
 
 #include "data/datastring.h"
 #include "engine/VSTPlugin.h"
@@ -18,10 +19,21 @@ void ShowNewerVersion(const char* firstLine) {
   VInfo(text.Text(), quillon::kProductName);
 }
 
-// Loads size bytes from data into target when byteSize allows: 1 loaded, 0 refused (nothing changed).
-int ReadRecord(void* target, long size, const void* data, long byteSize, const char* firstLine) {
+// Loads count records from data when byteSize allows: 1 loaded, 0 refused (nothing changed). Field by
+// field with relaxed stores: the audio thread reads the current program meanwhile.
+int ReadRecords(VSTPluginProgram* target, int count, const void* data, long byteSize, const char* firstLine) {
+  const long size = kProgramBytes * count;
   if (!data || byteSize < size) return 0;
-  std::memmove(target, data, static_cast<size_t>(size));  // a host may hand back our own memory
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const auto* begin = reinterpret_cast<const unsigned char*>(target);
+  // A host may hand back our own memory: the same records load onto themselves, any other overlap
+  // goes through a copy.
+  std::vector<unsigned char> copy;
+  if (bytes != begin && bytes < begin + size && begin < bytes + size) {
+    copy.assign(bytes, bytes + size);
+    bytes = copy.data();
+  }
+  for (int i = 0; i < count; ++i) target[i].LoadBytes(bytes + i * kProgramBytes);
   if (byteSize > size) ShowNewerVersion(firstLine);
   return 1;
 }
@@ -29,11 +41,11 @@ int ReadRecord(void* target, long size, const void* data, long byteSize, const c
 
 int VSTPluginProgramBank::readProgram(const void* data, long byteSize, int index) {
   if (index < 0 || index >= kNumPrograms) return 0;
-  return ReadRecord(&programs[index], kProgramBytes, data, byteSize, "Failed to load program");
+  return ReadRecords(&programs[index], 1, data, byteSize, "Failed to load program");
 }
 
 int VSTPluginProgramBank::readBank(const void* data, long byteSize) {
-  return ReadRecord(programs, kBankBytes, data, byteSize, "Failed to load bank");
+  return ReadRecords(programs, kNumPrograms, data, byteSize, "Failed to load bank");
 }
 
 VstInt32 VSTPlugin::getChunk(void** data, bool isPreset) {
@@ -48,9 +60,11 @@ VstInt32 VSTPlugin::getChunk(void** data, bool isPreset) {
 }
 
 VstInt32 VSTPlugin::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
-  const int current = CurrentProgramIndex();
-  const int result = isPreset ? bank.readProgram(data, byteSize, current) : bank.readBank(data, byteSize);
+  const int result =
+      isPreset ? bank.readProgram(data, byteSize, CurrentProgramIndex()) : bank.readBank(data, byteSize);
   if (result != 1) return result;
-  setProgram(current);  // same program: releases what sounded under the old routing, refreshes the editor
+  // The program current now, which a Program Change on the audio thread may have chosen while the chunk
+  // loaded: releases what sounded under the old routing, refreshes the editor.
+  setProgram(CurrentProgramIndex());
   return 1;
 }

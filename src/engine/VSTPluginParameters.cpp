@@ -6,6 +6,9 @@
 #include "engine/VSTPlugin.h"
 #include "shell/VEditorInterface.h"
 
+using vela::engine::LoadRelaxed;
+using vela::engine::StoreRelaxed;
+
 namespace {
 constexpr const char* kParameterNames[] = {"AC: Reset",   "AC: Clear",   "OP: Thru",
                                            "OP: PresetChange", "OP: Labels", "OP: Highlight"};
@@ -25,17 +28,17 @@ float VSTPlugin::getParameter(VstInt32 index) {
   const VSTPluginProgram& p = CurrentProgram();
   switch (index) {
     case 0:
-      return resetState ? 1.0f : 0.0f;
+      return LoadRelaxed(resetState) ? 1.0f : 0.0f;
     case 1:
-      return clearState ? 1.0f : 0.0f;
+      return LoadRelaxed(clearState) ? 1.0f : 0.0f;
     case 2:
-      return p.thru ? 1.0f : 0.0f;
+      return LoadRelaxed(p.thru) ? 1.0f : 0.0f;
     case 3:
-      return p.presetChange ? 1.0f : 0.0f;
+      return LoadRelaxed(p.presetChange) ? 1.0f : 0.0f;
     case 4:
-      return p.labels ? 1.0f : 0.0f;
+      return LoadRelaxed(p.labels) ? 1.0f : 0.0f;
     case 5:
-      return p.highlight ? 1.0f : 0.0f;
+      return LoadRelaxed(p.highlight) ? 1.0f : 0.0f;
     default:
       return 0.0f;
   }
@@ -48,29 +51,29 @@ void VSTPlugin::ApplyParameter(VstInt32 index, float value, bool audioThread) {
   const bool on = value > 0.5f;
   switch (index) {
     case 0:
-      if (on == resetState) return;
-      resetState = on;
+      if (on == LoadRelaxed(resetState)) return;
+      StoreRelaxed(resetState, on);
       if (on) {
         VSTPluginProgram& p = CurrentProgram();
         p.SetIdentity();
-        p.selectedNote = -1;
+        StoreRelaxed(p.selectedNote, -1);
         flushPending = true;
       }
       break;
     case 1:
-      if (on == clearState) return;
-      clearState = on;
+      if (on == LoadRelaxed(clearState)) return;
+      StoreRelaxed(clearState, on);
       if (on) {
         VSTPluginProgram& p = CurrentProgram();
         p.ClearMatrix();
-        p.selectedNote = -1;
+        StoreRelaxed(p.selectedNote, -1);
         flushPending = true;
       }
       break;
     case 2: {
       VSTPluginProgram& p = CurrentProgram();
-      if (on == (p.thru != 0)) return;
-      p.thru = on ? 1 : 0;
+      if (on == (LoadRelaxed(p.thru) != 0)) return;
+      StoreRelaxed(p.thru, on ? 1 : 0);
       if (!on) flushPending = true;
       break;
     }
@@ -81,8 +84,12 @@ void VSTPlugin::ApplyParameter(VstInt32 index, float value, bool audioThread) {
       auto option = [offset](VSTPluginProgram& program) -> uint8_t& {
         return reinterpret_cast<uint8_t*>(&program)[offset];
       };
-      if (on == (option(bank.programs[0]) != 0)) return;
-      for (VSTPluginProgram& program : bank.programs) option(program) = on ? 1 : 0;
+      // Written unless every program holds the value already: a program chunk may have given the current
+      // program another value than program 0's, and the host's write must still take.
+      bool held = true;
+      for (VSTPluginProgram& program : bank.programs) held = held && on == (LoadRelaxed(option(program)) != 0);
+      if (held) return;
+      for (VSTPluginProgram& program : bank.programs) StoreRelaxed(option(program), on ? 1 : 0);
       break;
     }
     case 7:
@@ -119,16 +126,21 @@ void VSTPlugin::setProgram(VstInt32 program) { ApplyProgram(program, false); }
 
 void VSTPlugin::ApplyProgram(VstInt32 program, bool audioThread) {
   if (program < 0 || program > 9) return;
-  curProgram = program;
+  StoreRelaxed(curProgram, program);
   flushPending = true;  // also when it was already current
   NotifyAll(audioThread);
 }
 
 namespace {
-// Names of loaded records may lack their NUL: copy at most 47 characters.
-void CopyName(char* out, const char* name) {
-  size_t n = strnlen(name, kProgramNameMax);
-  std::memcpy(out, name, n);
+// Names of loaded records may lack their NUL: copy at most 47 characters. The editor reads names while
+// a host thread writes them: one relaxed access per character.
+void CopyName(char* out, const char (&name)[kProgramNameSize]) {
+  int n = 0;
+  for (; n < kProgramNameMax; ++n) {
+    const char c = LoadRelaxed(name[n]);
+    if (!c) break;
+    out[n] = c;
+  }
   out[n] = 0;
 }
 }  // namespace
@@ -143,21 +155,19 @@ bool VSTPlugin::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
 
 void VSTPlugin::setProgramName(char* text) {
   VSTPluginProgram& p = CurrentProgram();
-  char name[kProgramNameSize] = {};
-  CopyName(name, text);
-  std::memcpy(p.name, name, sizeof(name));
+  const size_t n = strnlen(text, kProgramNameMax);
+  for (size_t i = 0; i < sizeof(p.name); ++i) StoreRelaxed(p.name[i], i < n ? text[i] : 0);
   NotifyAll();
 }
 
 namespace {
 // Everything of a program but its name and the global options.
 void CopySelection(VSTPluginProgram& to, const VSTPluginProgram& from) {
-  std::memcpy(reinterpret_cast<uint8_t*>(&to) + kProgramOptionsOffset,
-              reinterpret_cast<const uint8_t*>(&from) + kProgramOptionsOffset, kProgramOptionsSize);
-  to.selectedNote = from.selectedNote;
-  std::memcpy(to.routes, from.routes, sizeof(to.routes));
-  std::memcpy(to.channels, from.channels, sizeof(to.channels));
-  std::memcpy(to.ccRoutes, from.ccRoutes, sizeof(to.ccRoutes));
+  StoreRelaxed(to.thru, LoadRelaxed(from.thru));
+  for (size_t i = 0; i < sizeof(to.programReserved); ++i)
+    StoreRelaxed(to.programReserved[i], LoadRelaxed(from.programReserved[i]));
+  StoreRelaxed(to.selectedNote, LoadRelaxed(from.selectedNote));
+  to.CopyMatrix(from);
 }
 }  // namespace
 

@@ -1,8 +1,12 @@
 // One program: a fixed 36960-byte record whose byte layout is also the stored chunk layout (little-endian).
+// The audio thread reads the matrix and the options while host and editor threads write them: every such
+// access goes through the relaxed accessors of VRelaxed.h, also the bulk ones below.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/VRelaxed.h"
 
 constexpr int kNumPrograms = 10;
 constexpr int kNumNotes = 128;
@@ -28,12 +32,24 @@ struct VSTPluginProgram {
   uint32_t ccRoutes[kNumNotes][4];  // bit set: send as Control Change
 
   // The editing cell, or -1 when the stored value is none or outside the grid (loaded records are not checked).
-  int32_t SelectedCell() const { return selectedNote >= 0 && selectedNote < kNumNotes * kNumNotes ? selectedNote : -1; }
-  bool Route(int input, int output) const { return (routes[input][output >> 5] >> (output & 31)) & 1u; }
-  bool CcRoute(int input, int output) const { return (ccRoutes[input][output >> 5] >> (output & 31)) & 1u; }
+  int32_t SelectedCell() const {
+    const int32_t cell = vela::engine::LoadRelaxed(selectedNote);
+    return cell >= 0 && cell < kNumNotes * kNumNotes ? cell : -1;
+  }
+  bool Route(int input, int output) const {
+    return (vela::engine::LoadRelaxed(routes[input][output >> 5]) >> (output & 31)) & 1u;
+  }
+  bool CcRoute(int input, int output) const {
+    return (vela::engine::LoadRelaxed(ccRoutes[input][output >> 5]) >> (output & 31)) & 1u;
+  }
   // The identity routing with no channel masks and no conversion; or an empty matrix.
   void SetIdentity();
   void ClearMatrix();
+  // Copies routes, channels and ccRoutes of another record, word by word.
+  void CopyMatrix(const VSTPluginProgram& from);
+  // Loads the whole record from its stored bytes (any alignment), field by field. The source must not
+  // overlap the record unless it is the record itself.
+  void LoadBytes(const unsigned char* bytes);
 };
 
 constexpr size_t kProgramOptionsOffset = 48;

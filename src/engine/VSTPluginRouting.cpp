@@ -76,11 +76,12 @@ void VSTPlugin::RouteNoteOn(VstMidiEvent& e, int channel, int note) {
     outQueue.push(e);
   };
 
+  using vela::engine::LoadRelaxed;
   for (int w = 0; w < 4; ++w) {
-    ForEachBit(row[w], w * 32, [&](int m) {
+    ForEachBit(LoadRelaxed(row[w]), w * 32, [&](int m) {
       // Each cell is read as it is now: an edit on another thread may affect part of one note's outputs.
-      const unsigned mask = masks[m];
-      const bool asController = (ccRow[m >> 5] >> (m & 31)) & 1u;
+      const unsigned mask = LoadRelaxed(masks[m]);
+      const bool asController = (LoadRelaxed(ccRow[m >> 5]) >> (m & 31)) & 1u;
       if (mask == 0)
         send(m, channel, asController);  // "As Input"
       else
