@@ -1,12 +1,19 @@
 // Start-up refusals of the built quillon.so, seen from the host side: what the entry point returns and what
-// the user is told. Until the message box exists, the plug-in tells the user on standard error.
+// the user is told: in the plug-in's message box when it has a display, else on standard error.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "StderrCapture.h"
+#include "TempDir.h"
 #include "TestSupport.h"
 #include "VstHost.h"
 
@@ -35,6 +42,24 @@ class Refusals : public testing::Test {
   void* module = nullptr;
 };
 
+// Viewable top-level windows titled name.
+int ViewableTopLevels(Display* d, const char* name) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  int found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    char* text = nullptr;
+    XWindowAttributes a{};
+    if (XFetchName(d, kids[i], &text) && text) {
+      if (std::strcmp(text, name) == 0 && XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable) ++found;
+      XFree(text);
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
 }  // namespace
 
 TEST_F(Refusals, HostAnsweringVersionZeroGetsNullAndNoMessage) {
@@ -48,18 +73,27 @@ TEST_F(Refusals, HostAnsweringVersionZeroGetsNullAndNoMessage) {
   EXPECT_EQ(error, "refused");
 }
 
-TEST_F(Refusals, UsineGetsNullAndTheReason) {
+TEST_F(Refusals, UsineGetsNullAndTheReasonInTheMessageBox) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) GTEST_SKIP() << "no X server (DISPLAY)";
   for (const char* product : {"Usine", "Sensomusic Usine HH3"}) {
     SCOPED_TRACE(product);
     HostOptions options;
     options.product = product;
     std::unique_ptr<Plugin> plugin;
     std::string error;
-    std::string told = LoadCapturing(options, plugin, error);
+    EXPECT_EQ(LoadCapturing(options, plugin, error), "");
     EXPECT_FALSE(plugin);
     EXPECT_EQ(error, "refused");
-    EXPECT_EQ(told, "Quillon: Failed to load plugin\n(Reason: Host not supported (Usine))\n");
+    // The plug-in's box, one window for both messages, shown although this host delivers no events.
+    int shown = 0;
+    for (int waited = 0; waited < 2000 && shown == 0; waited += 5) {
+      shown = ViewableTopLevels(d, "Quillon");
+      if (!shown) usleep(5000);
+    }
+    EXPECT_EQ(shown, 1);
   }
+  XCloseDisplay(d);
 }
 
 TEST_F(Refusals, OtherHostsStartSilently) {
@@ -72,4 +106,26 @@ TEST_F(Refusals, OtherHostsStartSilently) {
     EXPECT_EQ(LoadCapturing(options, plugin, error), "");
     EXPECT_TRUE(plugin) << error;
   }
+}
+
+// A host process whose display cannot be opened: the plug-in says why on standard error and nothing else.
+TEST(RefusalsWithoutDisplay, TheReasonGoesToStandardError) {
+  const char* host = std::getenv("QUILLON_HOST");
+  if (!host) GTEST_SKIP() << "QUILLON_HOST not set";
+  quillon::test::TempDir dir("quillon-refusals");
+  ASSERT_FALSE(dir.path.empty());
+  const std::string err = dir.File("stderr.txt");
+  const std::string command = "DISPLAY=:65534 '" + std::string(host) + "' info --product Usine '" +
+                              quillon::test::PluginPath() + "' >/dev/null 2>'" + err + "'";
+  EXPECT_NE(std::system(command.c_str()), 0);  // refused
+  std::string told;
+  if (FILE* f = std::fopen(err.c_str(), "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), f)) > 0) told.append(buffer, got);
+    std::fclose(f);
+  }
+  EXPECT_NE(told.find("Error: XOpenDisplay failed.\n"), std::string::npos) << told;
+  EXPECT_NE(told.find("Quillon: Failed to load plugin\n(Reason: Host not supported (Usine))\n"), std::string::npos)
+      << told;
 }

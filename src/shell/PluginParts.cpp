@@ -3,6 +3,8 @@
 #include "editor/VPluginEditor.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VTooltipLink.h"
+#include "gui/dialog/VInfoBox.h"
+#include "gui/tooltip/VToolTip.h"
 #include "shell/HostDisplay.h"
 #include "shell/VInfo.h"
 #include "shell/VPlugin.h"
@@ -26,10 +28,10 @@ void InstallPluginParts() {
   SetHostDisplayAdopter(&vela::gui::AdoptHostDisplayOfShell);
   // The monitors of the load-time display, and how the system data frees that display.
   vela::system::VSystemData::displayHooks = vela::system::X11DisplayHooks();
-  // Messages for the user: standard error until the message box exists.
-  SetInfoSink(nullptr);
-  // Tooltips: none until the tooltip module exists.
-  vela::gui::SetTooltipLink(nullptr);
+  // Messages for the user: the message box (standard error when no display could be opened).
+  vela::gui::InstallInfoBox();
+  // Tooltips: the controls' tooltip data, placement and showing.
+  vela::gui::SetTooltipLink(vela::gui::TooltipOperations());
 }
 
 }  // namespace vela::shell

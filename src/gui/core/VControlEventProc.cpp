@@ -329,6 +329,10 @@ bool Handled(int type) {
 
 int VControl::eventProc(XEvent* event) {
   if (!event || !Handled(event->type)) return 0;
+  // An event read from the plug-in's own connection (its own drain, a modal loop) is handled on that
+  // connection, also while a host's display is adopted: its window lives there.
+  Display* own = LoadTimeDisplay();
+  VDisplayScope scope(own && event->xany.display == own ? own : nullptr);
   Display* display = ActiveDisplay();
   if (!display) display = event->xany.display;
   if (!display) return 0;

@@ -9,11 +9,21 @@ namespace vela::gui {
 namespace {
 std::atomic<Display*> loadTimeDisplay{nullptr};
 std::atomic<Display*> hostDisplay{nullptr};
+thread_local Display* scopedDisplay = nullptr;
 }  // namespace
 
 Display* ActiveDisplay() {
+  if (scopedDisplay) return scopedDisplay;
   Display* host = hostDisplay.load(std::memory_order_acquire);
   return host ? host : loadTimeDisplay.load(std::memory_order_acquire);
+}
+
+VDisplayScope::VDisplayScope(Display* display) : previous(scopedDisplay), active(display != nullptr) {
+  if (active) scopedDisplay = display;
+}
+
+VDisplayScope::~VDisplayScope() {
+  if (active) scopedDisplay = previous;
 }
 
 Display* LoadTimeDisplay() { return loadTimeDisplay.load(std::memory_order_acquire); }

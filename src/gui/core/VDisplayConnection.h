@@ -7,8 +7,24 @@
 
 namespace vela::gui {
 
-// The host display when one is set, else the load-time display; null when neither exists. Any thread.
+// The display of the calling thread's innermost VDisplayScope; else the host display when one is set, else
+// the load-time display; null when none exists. Any thread.
 Display* ActiveDisplay();
+
+// For its lifetime, ActiveDisplay() on the constructing thread is display (a null display changes nothing).
+// Windows that must live on the plug-in's own connection whatever the host passed (the message box,
+// whose events only the plug-in itself reads) are built and served inside such a scope.
+class VDisplayScope {
+ public:
+  explicit VDisplayScope(Display* display);
+  ~VDisplayScope();
+  VDisplayScope(const VDisplayScope&) = delete;
+  VDisplayScope& operator=(const VDisplayScope&) = delete;
+
+ private:
+  Display* previous;
+  bool active;
+};
 
 Display* LoadTimeDisplay();
 Display* HostDisplay();

@@ -1,0 +1,171 @@
+#include "gui/dialog/VMessageDialog.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "gui/context/VDrawFont.h"
+#include "gui/core/VDisplayConnection.h"
+#include "shell/VGlobals.h"
+#include "gui/resources/VStaticData.h"
+
+namespace vela::gui {
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kRounded = 0x10;
+constexpr int kTriggerType = 8;
+
+int C(int index) { return VStaticData::TableColour(index); }
+
+int LineHeight(const context::VDrawFont* font, const char* text, int length) {
+  int direction = 0, ascent = 0, descent = 0;
+  XCharStruct overall{};
+  XTextExtents(font->Metrics(), text, length, &direction, &ascent, &descent, &overall);
+  return ascent + descent;
+}
+
+int LineWidth(const context::VDrawFont* font, const char* text, int length) {
+  int direction = 0, ascent = 0, descent = 0;
+  XCharStruct overall{};
+  XTextExtents(font->Metrics(), text, length, &direction, &ascent, &descent, &overall);
+  return overall.width;
+}
+
+std::string ChildTitle(const VControl* dialog, const char* suffix) { return std::string(dialog->title.Text()) + suffix; }
+
+}  // namespace
+
+VMessageDialog::VMessageDialog()
+    : titleLabel(nullptr), messageLabel(nullptr), okButton(nullptr), messageFont(nullptr) {
+  CreateDialog(0, 0, kWidth, kHeight);
+  VDisplayScope scope(LoadTimeDisplay());
+  message.Clear(false);
+  titleText.Clear(false);
+  EnableEventHandler(kEventNotify);
+  SetColours(C(24), C(24), C(20), C(2), C(0), C(0), C(0));
+  messageFont = new context::VDrawFont(7, false, false, false, nullptr);
+  titleFont = new context::VDrawFont(10, true, false, false, nullptr);
+
+  VGlobals* g = ownGlobals;
+  const Window parentWindow = window;
+  auto nextId = [g] { return static_cast<unsigned>(g->NextId()); };
+
+  titleLabel = new Label(g, this, nextId(), ChildTitle(this, " - TitleLabel").c_str(), 0, 10, 10, kWidth - 20, 30,
+                         parentWindow, false);
+  titleLabel->SetColours(C(24), C(24), C(20), C(2), C(2), C(2), C(2));
+  titleLabel->SetLabel("", titleFont, 0);
+  titleLabel->SetLabelColours(C(0), C(0));
+
+  messageLabel = new Label(g, this, nextId(), ChildTitle(this, " - MessageLabel").c_str(), 0, 10, 40, kWidth - 20,
+                           kHeight - 90, parentWindow, false);
+  messageLabel->SetColours(C(24), C(24), C(20), C(2), C(0), C(0), C(0));
+  messageLabel->SetLabel("", messageFont, 0);
+  messageLabel->SetLabelColours(C(0), C(0));
+
+  okButton = new Button(g, this, nextId(), ChildTitle(this, " - MessageButton").c_str(), kRounded, kWidth / 2 - 20,
+                        kHeight - 40, 40, 20, parentWindow, false);
+  okButton->SetColours(C(26), C(23), C(24), C(2), C(20), C(0), C(0));
+  okButton->SetLabel("OK", titleFont, 0);
+  okButton->SetLabelColours(C(0), C(19));
+  okButton->SetType(kTriggerType);
+  okButton->SetHoverColours(C(23), C(23));
+  okButton->AddEventListener(this, kEventNotify);
+
+  for (VControl* child : {static_cast<VControl*>(titleLabel), static_cast<VControl*>(messageLabel),
+                          static_cast<VControl*>(okButton)}) {
+    child->Show();
+    Add(child);
+  }
+  Refresh();
+}
+
+VMessageDialog::~VMessageDialog() {
+  VDisplayScope scope(LoadTimeDisplay());
+  // Children first: the labels draw with the message font.
+  destroying.store(true);
+  CleanUp();
+  DeleteChildren();
+  titleLabel = messageLabel = nullptr;
+  okButton = nullptr;
+  delete messageFont;
+  messageFont = nullptr;
+}
+
+void VMessageDialog::ParseEvent(VEvent* event) {
+  if (!event || event->type != kEventNotify || event->value2 != 1 || !okButton || event->sender != okButton) return;
+  CloseDialog();
+  if ((okButton->style & kStyleCaptureOnPress) && VControl::Capture() == okButton) okButton->MouseReleaseCapture();
+  if (okButton->input) okButton->input->Reset();
+}
+
+VMessageDialog::Measure VMessageDialog::MeasureMessage(const char* text, const context::VDrawFont* font) {
+  Measure m{0, 0};
+  if (!text || !*text || !font || !font->Metrics()) return m;
+  int lastHeight = -1;
+  int emptyHeight = -1;
+  for (const char* line = text;;) {
+    const char* end = std::strchr(line, '\n');
+    const int length = static_cast<int>(end ? end - line : static_cast<long>(std::strlen(line)));
+    if (length > 0) {
+      lastHeight = LineHeight(font, line, length);
+      m.widest = std::max(m.widest, LineWidth(font, line, length));
+      m.total += lastHeight;
+    } else {
+      // Fixed once, at the first empty line.
+      if (emptyHeight < 0) emptyHeight = lastHeight >= 0 ? lastHeight : LineHeight(font, "W", 1);
+      m.total += emptyHeight;
+    }
+    if (!end) break;
+    line = end + 1;
+  }
+  return m;
+}
+
+void VMessageDialog::SetMessage(const char* text, const char* titleArg) {
+  VDisplayScope scope(LoadTimeDisplay());
+  message.Clear(false);
+  message.Append(text ? text : "");
+  const Measure measured = MeasureMessage(message.Text(), messageFont);
+  const int c = measured.total + 88;
+
+  titleText.Clear(false);
+  titleText.Append(titleArg ? titleArg : "");
+  SetTitleText(titleText.Text());
+  int titleWidth = 0;
+  if (titleLabel) {
+    titleLabel->SetLabel(titleText);
+    titleLabel->Refresh();  // a new title of the old width resizes nothing, so nothing else repaints it
+  }
+  if (titleFont && titleFont->Metrics() && !titleText.Empty())
+    titleWidth = LineWidth(titleFont, titleText.Text(), static_cast<int>(titleText.Length()));
+
+  if (messageLabel) {
+    messageLabel->SetLabel(message, messageFont, 0);
+    messageLabel->Refresh();
+  }
+  const int m = std::max(measured.widest, titleWidth);
+  if (titleLabel) titleLabel->SetSize(m + 44, 20);
+  if (messageLabel) messageLabel->SetSize(m + 44, c - 50);
+  if (okButton) {
+    okButton->SetPosition((m + 64) / 2 - 20, c);
+    okButton->Refresh();
+  }
+  SetSize(m + 64, c + 40);
+}
+
+void VMessageDialog::ShowMessage(const char* text, const char* titleArg) {
+  SetMessage(text, titleArg);
+  ShowDialog();
+}
+
+void VMessageDialog::ShowModal(const char* text, const char* titleArg) {
+  SetMessage(text, titleArg);
+  VDialog::ShowModal();
+}
+
+}  // namespace vela::gui
