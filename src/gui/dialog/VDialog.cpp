@@ -9,7 +9,7 @@
 #include "gui/core/VCursor.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VXError.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 
 namespace vela::gui {
 

@@ -8,7 +8,7 @@
 
 #include "gui/context/VDrawFont.h"
 #include "gui/core/VDisplayConnection.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 #include "gui/resources/VStaticData.h"
 
 namespace vela::gui {

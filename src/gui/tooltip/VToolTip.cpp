@@ -7,7 +7,7 @@
 #include "gui/context/VDrawFont.h"
 #include "gui/context/VDrawing.h"
 #include "gui/core/VTooltipLink.h"
-#include "shell/VGlobals.h"
+#include "gui/resources/VGlobals.h"
 #include "gui/resources/VStaticData.h"
 #include "gui/tooltip/VDrawObject.h"
 #include "gui/tooltip/VToolTipData.h"
