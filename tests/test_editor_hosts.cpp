@@ -32,7 +32,7 @@ bool PanelDrawn(EditorWindow& host) {
   const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(24));
   const unsigned long black = static_cast<unsigned long>(VStaticData::TableColour(20));
   unsigned long inside = 0, frame = 0;
-  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 100, 200, inside) && inside == grey &&
+  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 12, 300, inside) && inside == grey &&
          ReadPixel(host.GetDisplay(), host.GetWindow(), 200, 5, frame) && frame == black;
 }
 
@@ -63,7 +63,7 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
 
       const int before = panel->presses.load();
-      ClickAt(host.GetDisplay(), host.GetWindow(), 280, 300);
+      ClickAt(host.GetDisplay(), host.GetWindow(), 14, 350);
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return panel->presses.load() > before; }, p.plugin.get()));
       host.PumpFor(300, p.plugin.get());  // a few more ticks of every kind: nothing arrives twice
       EXPECT_EQ(panel->presses.load(), before + 1);

@@ -15,6 +15,7 @@
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VXError.h"
 #include "gui/resources/VGlobals.h"
+#include "gui/tooltip/VToolTip.h"
 #include "shell/VPlugin.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr int kCloseWaitMs = 25;
 // Every open and close happens on the host's thread, so a plain pointer walk is enough here.
 void ForgetWindows(vela::gui::VControl* control) {
   if (!control) return;
+  // The tooltip lives on the root window: the host's window did not take it along.
+  if (dynamic_cast<vela::gui::VToolTip*>(control)) return;
   control->window = 0;
   if (auto* w = dynamic_cast<vela::gui::VWindow*>(control))
     for (const auto& child : w->Children()) ForgetWindows(child.first);
