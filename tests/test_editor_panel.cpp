@@ -297,3 +297,64 @@ TEST_F(Panel, EachHostStyleDrawsAndAClickOnACellRoutes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the window's pixels as a PNG through a PPM and ImageMagick; false when that fails. Without
+// ImageMagick nothing is written (and that is said): only the picture is missing.
+bool SaveWindowPng(Display* d, Window w, int width, int height, const std::string& path) {
+  const std::string converter = quillon::test::ImageConverter();
+  if (converter.empty()) {
+    std::printf("no ImageMagick: %s not written\n", path.c_str());
+    return true;
+  }
+  XSync(d, False);
+  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                            ZPixmap);
+  if (!image) return false;
+  const std::string ppm = path + ".ppm";
+  FILE* f = std::fopen(ppm.c_str(), "wb");
+  if (!f) {
+    XDestroyImage(image);
+    return false;
+  }
+  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long v = XGetPixel(image, x, y);
+      const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+  std::fclose(f);
+  XDestroyImage(image);
+  const std::string command = "'" + converter + "' '" + ppm + "' '" + path + "' 2>/dev/null";
+  const bool ok = std::system(command.c_str()) == 0;
+  std::remove(ppm.c_str());
+  return ok;
+}
+
+// A picture of the whole editor after a few edits (written as editor.png in the test output folder).
+TEST_F(Panel, ScreenshotAfterAFewEdits) {
+  OpenPanel o;
+  ASSERT_TRUE(o.ready);
+  RecordingPanel* panel = o.panel;
+  ASSERT_TRUE(o.Press(panel->labelsButton, [&] { return o.Engine()->getParameter(4) > 0.5f; }));
+  for (const auto& cell : {std::pair<int, int>{60, 64}, {60, 67}, {48, 52}, {48, 55}}) ASSERT_TRUE(o.ClickCell(cell.first, cell.second));
+  ASSERT_TRUE(o.EditingCellShown());
+  ASSERT_TRUE(o.Press(panel->channelButtons[0], [&] { return o.Program().channels[48][55] == 0x1; }));
+  ASSERT_TRUE(o.Press(panel->channelButtons[2], [&] { return o.Program().channels[48][55] == 0x5; }));
+  Display* d = o.host.GetDisplay();
+  Window w = panel->GetWindow();
+  unsigned long pixel = 0;
+  // The selection area's frame lights up while a cell is edited; the note displays show the cell.
+  EXPECT_TRUE(o.Pump(3000, [&] { return ReadPixel(d, w, 242, 582, pixel) && pixel == unsigned(Colour(17)); }));
+  EXPECT_EQ(panel->inputDisplay->GetValue(), 49);
+  EXPECT_EQ(panel->outputDisplay->GetValue(), 56);
+  o.Pump(300, [] { return false; });
+  const std::string path = quillon::test::OutputPath("editor.png");
+  EXPECT_TRUE(SaveWindowPng(d, w, quillon::kEditorWidth, quillon::kEditorHeight, path));
+  std::printf("editor picture: %s\n", path.c_str());
+}
+
+}  // namespace
