@@ -19,16 +19,20 @@ if [ -f "$fuzzdir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*c
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzzdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TESTS=OFF \
   -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined >/dev/null
-cmake --build "$fuzzdir" -j "$jobs" --target fuzz_set_chunk fuzz_process_events
+targets=(fuzz_set_chunk fuzz_process_events fuzz_midi_file fuzz_preset_file)
+cmake --build "$fuzzdir" -j "$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in fuzz_set_chunk fuzz_process_events; do
+for target in "${targets[@]}"; do
   corpus="$fuzzdir/corpus/$target"
   mkdir -p "$corpus"
   echo "--> $target for ${seconds}s"
   # The corpus stays between runs, so each run starts where the last one ended.
-  (cd "$fuzzdir" && "./fuzz/$target" "$corpus" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  # Small seed files where a target has them (files with their magic and the features worth mutating).
+  seeds=()
+  [ -d "$root/fuzz/seeds/$target" ] && seeds=("$root/fuzz/seeds/$target")
+  (cd "$fuzzdir" && "./fuzz/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 2>"$fuzzdir/$target.log") || {
     tail -n 60 "$fuzzdir/$target.log" >&2
     echo "check-fuzz: $target failed (log: $fuzzdir/$target.log, crash input in $fuzzdir)" >&2

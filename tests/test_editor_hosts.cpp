@@ -27,13 +27,14 @@ const Style kStyles[] = {
     {"bare", EditorMode::kBare},
 };
 
-// Inside the panel's framed background: dark grey inside, black in the frame.
-bool PanelDrawn(EditorWindow& host) {
+// Inside the panel's framed background: dark grey inside, black in the frame (the frame point dx to the right).
+bool PanelDrawn(EditorWindow& host, int dx = 0) {
   const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(24));
   const unsigned long black = static_cast<unsigned long>(VStaticData::TableColour(20));
   unsigned long inside = 0, frame = 0;
-  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 12, 300, inside) && inside == grey &&
-         ReadPixel(host.GetDisplay(), host.GetWindow(), 200, 5, frame) && frame == black;
+  // The strip right of the grid is the panel's own background in every picture of it.
+  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 545, 300, inside) &&
+         inside == grey && ReadPixel(host.GetDisplay(), host.GetWindow(), 200 + dx, 5, frame) && frame == black;
 }
 
 class EditorHosts : public ::testing::Test {
@@ -79,6 +80,109 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
     EXPECT_EQ(p.editor->PanelBuilds(), style.mode == EditorMode::kMusE ? 2 : 1);
     EXPECT_EQ(EditorWindow::ErrorCount(), errors);
   }
+}
+
+TEST_F(EditorHosts, TheBuiltModuleDrawsInEachHostStyle) {
+  for (const Style& style : kStyles) {
+    SCOPED_TRACE(style.name);
+    std::string error;
+    std::unique_ptr<quillon::host::Plugin> plugin =
+        quillon::host::Plugin::Load(quillon::test::PluginPath(), {}, &error);
+    ASSERT_TRUE(plugin) << error;
+    plugin->Start();
+    EditorWindow host(style.mode, 300, 200);
+    ASSERT_TRUE(host.Valid());
+    host.Move(x, y);
+    const long errors = EditorWindow::ErrorCount();
+    for (int opening = 1; opening <= 2; ++opening) {
+      SCOPED_TRACE(opening);
+      ASSERT_EQ(host.Open(*plugin), 1);
+      EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, plugin.get()));
+      host.Close(*plugin);
+      host.PumpFor(20);
+    }
+    EXPECT_EQ(EditorWindow::ErrorCount(), errors);
+  }
+}
+
+TEST_F(EditorHosts, TwoInstancesOpenAtOnceEachGetTheirOwnClicksOnce) {
+  // The second host window covers the first one's left part; clicks and reads stay in the visible parts.
+  constexpr int kShift = 300;
+  if (x < kShift) GTEST_SKIP() << "screen too narrow for two editors";
+  for (EditorMode mode : {EditorMode::kArdour, EditorMode::kBare}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    InProcessPlugin a, b;
+    ASSERT_TRUE(a.plugin && a.editor && b.plugin && b.editor);
+    EditorWindow hostA(mode, 300, 200), hostB(mode, 300, 200);
+    hostA.Move(x, y);
+    hostB.Move(x - kShift, y);
+    ASSERT_EQ(hostA.Open(*a.plugin), 1);
+    ASSERT_EQ(hostB.Open(*b.plugin), 1);
+    auto pump = [&](int ms, auto predicate) {
+      // One GUI thread for both, as a host runs all its editors.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (!predicate() && std::chrono::steady_clock::now() < end) {
+        hostA.PumpUntil(20, [] { return false; }, a.plugin.get());
+        hostB.PumpUntil(20, [] { return false; }, b.plugin.get());
+      }
+      return predicate();
+    };
+    EXPECT_TRUE(pump(3000, [&] { return PanelDrawn(hostA, kShift) && PanelDrawn(hostB); }));
+    ClickAt(hostA.GetDisplay(), hostA.GetWindow(), 545, 300);
+    ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 14, 300);
+    ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 14, 400);
+    EXPECT_TRUE(pump(3000, [&] {
+      return a.editor->Panel()->presses.load() == 1 && b.editor->Panel()->presses.load() == 2;
+    }));
+    pump(200, [] { return false; });
+    EXPECT_EQ(a.editor->Panel()->presses.load(), 1);
+    EXPECT_EQ(b.editor->Panel()->presses.load(), 2);
+    hostB.Close(*b.plugin);
+    hostA.Close(*a.plugin);
+  }
+}
+
+TEST_F(EditorHosts, WhenTheHostStopsIdlingTheIdleThreadTakesTheEventsOver) {
+  InProcessPlugin p;
+  ASSERT_TRUE(p.plugin && p.editor);
+  EditorWindow host(EditorMode::kQtractor, 300, 200);
+  host.Move(x, y);
+  ASSERT_EQ(host.Open(*p.plugin), 1);
+  RecordingPanel* panel = p.editor->Panel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
+  EXPECT_TRUE(p.editor->HostDrives());
+  // No effEditIdle from now on: a click still arrives, once, through the idle thread.
+  host.PumpFor(400);
+  EXPECT_FALSE(p.editor->HostDrives());
+  const int before = panel->presses.load();
+  ClickAt(host.GetDisplay(), host.GetWindow(), 14, 350);
+  EXPECT_TRUE(host.PumpUntil(3000, [&] { return panel->presses.load() > before; }));
+  // The host idles again: it takes over at its next call, and nothing is handled twice.
+  host.PumpFor(300, p.plugin.get());
+  EXPECT_TRUE(p.editor->HostDrives());
+  EXPECT_EQ(panel->presses.load(), before + 1);
+  host.Close(*p.plugin);
+}
+
+TEST_F(EditorHosts, ThePlugInsQueueStaysShortWhileTheHostDeliversNothing) {
+  InProcessPlugin p;
+  ASSERT_TRUE(p.plugin && p.editor);
+  EditorWindow host(EditorMode::kBare, 300, 200);
+  host.Move(x, y);
+  ASSERT_EQ(host.Open(*p.plugin), 1);
+  EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }));
+  // Two thousand pointer motions over the panel, each an event on the plug-in's connection.
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(host.GetDisplay(), host.GetWindow(), DefaultRootWindow(host.GetDisplay()), 0, 0, &rx, &ry,
+                        &child);
+  for (int i = 0; i < 2000; ++i) XTestFakeMotionEvent(host.GetDisplay(), -1, rx + 50 + i % 400, ry + 300, 0);
+  XSync(host.GetDisplay(), False);
+  Display* own = vela::gui::LoadTimeDisplay();
+  // A few ticks of the idle thread later the queue is empty again.
+  EXPECT_TRUE(host.PumpUntil(3000, [&] { return XEventsQueued(own, QueuedAfterReading) < 16; }));
+  host.Close(*p.plugin);
 }
 
 TEST_F(EditorHosts, AThousandOpeningsLeaveNothingBehind) {

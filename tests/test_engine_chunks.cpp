@@ -196,3 +196,44 @@ TEST(EngineChunks, EditingCellOutsideTheGridReadsAsNone) {
     EXPECT_EQ(p.SelectedCell(), c.second) << c.first;
   }
 }
+
+namespace {
+// Runs a Program Change cycle on the engine from inside setChunk, after the records loaded and before the
+// program is selected again: what an audio thread may do while a host thread loads a chunk.
+VSTPluginDriver* programChangeDriver = nullptr;
+void ProgramChangeMeanwhile(const char*, const char*) {
+  std::vector<VstMidiEvent> events = {Ev(0xC0, 7, 0)};
+  quillon::host::EventList list(events);
+  programChangeDriver->Send(list.Get());
+  programChangeDriver->Cycle();
+}
+}  // namespace
+
+TEST(EngineChunks, ProgramChangeDuringALoadStays) {
+  for (const bool isPreset : {true, false}) {
+    SCOPED_TRACE(isPreset ? "program chunk" : "bank chunk");
+    auto driver = std::make_unique<VSTPluginDriver>();
+    VSTPlugin& e = driver->Engine();
+    e.setParameter(3, 1.0f);  // Program Change selects programs
+    e.setProgram(2);
+    driver->Cycle();
+    driver->Cycle();
+    // The chunk: the engine's own state with a new name in program 2 (a longer chunk, so the message hook
+    // runs inside the load).
+    void* own = nullptr;
+    const VstInt32 size = e.getChunk(&own, isPreset);
+    Bytes data(static_cast<const unsigned char*>(own), static_cast<const unsigned char*>(own) + size);
+    const size_t nameAt = isPreset ? 0 : 2 * kProgram;
+    std::memcpy(&data[nameAt], "loaded", 7);
+    data.push_back(0);
+
+    programChangeDriver = driver.get();
+    vela::shell::SetInfoSink(&ProgramChangeMeanwhile);
+    EXPECT_EQ(e.setChunk(data.data(), size + 1, isPreset), 1);
+    vela::shell::SetInfoSink(nullptr);
+
+    EXPECT_EQ(e.CurrentProgramIndex(), 7);
+    EXPECT_STREQ(e.bank.programs[2].name, "loaded");
+    EXPECT_TRUE(e.flushPending);
+  }
+}

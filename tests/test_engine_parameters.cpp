@@ -110,6 +110,37 @@ TEST(EngineParameters, GlobalOptionsGoIntoAllProgramsThruIntoTheCurrentOne) {
   }
 }
 
+// A program chunk may give the current program another value than program 0's: the host's write of the
+// other value must still take in every program, for each of the three global options.
+TEST(EngineParameters, GlobalOptionWriteTakesAfterAProgramChunkChangedTheCurrentProgram) {
+  struct Case {
+    int index;
+    size_t offset;
+    bool others;  // the value every program holds before
+  };
+  const Case cases[] = {{3, 58, false}, {4, 59, false}, {5, 60, false}, {3, 58, true}, {4, 59, true}, {5, 60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("parameter " + std::to_string(c.index) + (c.others ? ", all on" : ", all off"));
+    EngineHost h;
+    ASSERT_TRUE(h.Loaded());
+    h.P().SetParameter(c.index, c.others ? 1.0f : 0.0f);
+    h.P().SetProgram(4);
+    ProgramImage image(ProgramBytes(h));
+    image.bytes[c.offset] = c.others ? 0 : 1;  // the loaded program differs from the other nine
+    h.Load(image);
+    ASSERT_EQ(h.P().GetParameter(c.index), c.others ? 0.0f : 1.0f);
+
+    h.P().SetParameter(c.index, c.others ? 1.0f : 0.0f);  // program 0's value already
+    EXPECT_EQ(h.P().GetParameter(c.index), c.others ? 1.0f : 0.0f);
+    const std::vector<unsigned char> bank = h.P().GetChunk(false);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(bank[i * kProgram + c.offset], c.others ? 1 : 0) << "program " << i;
+
+    h.P().SetParameter(c.index, c.others ? 0.0f : 1.0f);  // and back: all ten follow
+    const std::vector<unsigned char> again = h.P().GetChunk(false);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(again[i * kProgram + c.offset], c.others ? 0 : 1) << "program " << i;
+  }
+}
+
 TEST(EngineParameters, SwitchingThruOffReleasesSoundingNotesSwitchingOnDoesNot) {
   EngineHost h;
   ASSERT_TRUE(h.Loaded());

@@ -219,6 +219,67 @@ TEST(PresetFileFormat, EveryTruncationOfAValidFileIsRefusedAndTrailingBytesAreIg
   }
 }
 
+TEST(PresetFileFormat, FormatVersionsDecideTheLayout) {
+  auto withVersion = [](PresetFile preset, VstInt32 version) {
+    preset.formatVersion = version;
+    return EncodePresetFile(preset);
+  };
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> image;
+    const char* reason;  // null: read
+  };
+  const Case cases[] = {
+      {"program version 1", withVersion(SmallProgram(), 1), nullptr},
+      {"program version 0", withVersion(SmallProgram(), 0), "unknown format version 0 of a program file"},
+      {"program version 2", withVersion(SmallProgram(), 2), "unknown format version 2 of a program file"},
+      {"bank version 1", withVersion(SmallBank(), 1), nullptr},
+      {"bank version 2", withVersion(SmallBank(), 2), nullptr},
+      {"bank version 3", withVersion(SmallBank(), 3), "unknown format version 3 of a bank file"},
+      {"bank version -1", withVersion(SmallBank(), -1), "unknown format version 4294967295"},
+  };
+  for (const Case& c : cases) {
+    PresetFile decoded;
+    std::string error;
+    EXPECT_EQ(DecodePresetFile(c.image.data(), c.image.size(), &decoded, &error), c.reason == nullptr) << c.what;
+    if (c.reason) {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+  }
+  // A version-1 bank has no current-program field: its bytes are reserved and say nothing.
+  std::vector<unsigned char> old = withVersion(SmallBank(), 1);
+  EXPECT_EQ(Big32(old, 28), 0u);
+  SetBig32(old, 28, 5);
+  PresetFile decoded;
+  ASSERT_TRUE(DecodePresetFile(old.data(), old.size(), &decoded, nullptr));
+  EXPECT_EQ(decoded.currentProgram, -1);
+}
+
+TEST(PresetFileFormat, BytesOutsideTheChunkAreIgnoredWithAWarning) {
+  const std::vector<unsigned char> image = EncodePresetFile(SmallProgram());
+  std::vector<unsigned char> trailing = image;
+  trailing.insert(trailing.end(), {0xde, 0xad});
+  std::vector<unsigned char> inside = trailing;  // the size field counts the two extra bytes
+  SetBig32(inside, 4, static_cast<uint32_t>(inside.size() - 8));
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> image;
+    const char* warning;
+  };
+  for (const Case& c : {Case{"after the declared end", trailing, "2 bytes after the end the file declares"},
+                        Case{"inside the declared size", inside, "2 bytes after the chunk, inside the size"}}) {
+    PresetFile decoded;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(DecodePresetFile(c.image.data(), c.image.size(), &decoded, nullptr, &warnings)) << c.what;
+    EXPECT_EQ(decoded.chunk, SmallProgram().chunk) << c.what;
+    ASSERT_EQ(warnings.size(), 1u) << c.what;
+    EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+  }
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(DecodePresetFile(image.data(), image.size(), nullptr, nullptr, &warnings));
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST(PresetFileFormat, FilesOnDisk) {
   TempDir dir("quillon-presets");
   ASSERT_FALSE(dir.path.empty());
@@ -226,6 +287,11 @@ TEST(PresetFileFormat, FilesOnDisk) {
   EXPECT_FALSE(ReadPresetFile(dir.path + "/missing.fxp", nullptr, &error));
   EXPECT_NE(error.find("missing.fxp"), std::string::npos) << error;
   EXPECT_FALSE(WritePresetFile(dir.path + "/no/such/dir.fxp", SmallProgram(), &error));
+  // Only regular files: a directory and a device give a message, and /dev/zero is not read at all.
+  EXPECT_FALSE(ReadPresetFile(dir.path, nullptr, &error));
+  EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+  EXPECT_FALSE(ReadPresetFile("/dev/zero", nullptr, &error));
+  EXPECT_NE(error.find("/dev/zero: is a character device"), std::string::npos) << error;
 
   const std::string path = dir.File("bank.fxb");
   ASSERT_TRUE(WritePresetFile(path, SmallBank(), &error)) << error;
@@ -364,4 +430,75 @@ TEST(PresetChunksThroughHost, RefusedFilesLeaveThePlugInUnchanged) {
   WriteBytes(damaged, image);
   EXPECT_EQ(RunCommand({"load", quillon::test::PluginPath(), damaged}, &out, &err), 1);
   EXPECT_NE(err.find("truncated"), std::string::npos) << err;
+}
+
+TEST(PresetChunksThroughHost, HeaderFieldsThatDoNotFitThePlugInAreLoadedWithAWarning) {
+  // The chunk is what the plug-in reads; the header's counts only describe it. A current program the
+  // plug-in does not have leaves the selected one; a fitting one is selected.
+  const std::vector<unsigned char> bankChunk = RandomBytes(kBankChunk, 11);
+  auto bank = [&](VstInt32 version, VstInt32 programs, VstInt32 current, VstInt32 pluginVersion = 1) {
+    PresetFile p = SmallBank();
+    p.formatVersion = version;
+    p.numPrograms = programs;
+    p.currentProgram = current;
+    p.pluginVersion = pluginVersion;
+    p.chunk = bankChunk;
+    return p;
+  };
+  struct Case {
+    const char* what;
+    PresetFile preset;
+    VstInt32 selected;     // the current program afterwards; the plug-in starts on 4
+    const char* warning;  // null: none
+  };
+  PresetFile params = SmallProgram();
+  params.numParams = 0;
+  params.pluginVersion = 1;
+  params.chunk = RandomBytes(kProgramChunk, 12);
+  const Case cases[] = {
+      {"fitting bank", bank(2, 10, 7), 7, nullptr},
+      {"current program -1", bank(2, 10, -1), 4, "current program -1 is not one of the plug-in's programs 0 to 9; program 4 stays"},
+      {"current program 10", bank(2, 10, 10), 4, "current program 10 is not one"},
+      {"current program huge", bank(2, 10, 0x7FFFFFFF), 4, "current program 2147483647"},
+      {"no programs counted", bank(2, 0, 7), 7, "the bank counts 0 programs, the plug-in has 10"},
+      {"more programs counted", bank(2, 128, 7), 7, "the bank counts 128 programs"},
+      {"version-1 bank", bank(1, 10, -1), 4, nullptr},
+      {"newer plug-in version", bank(2, 10, 2, 2), 2, "written by version 2 of the plug-in, this is version 1"},
+      {"program file with no parameters", params, 4, "the file counts 0 parameters, the plug-in has 6"},
+  };
+  for (const Case& c : cases) {
+    auto plugin = StartedPlugin();
+    ASSERT_TRUE(plugin);
+    plugin->SetProgram(4);
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(ApplyPreset(*plugin, c.preset, &error, &warnings)) << c.what << ": " << error;
+    if (c.preset.kind == PresetKind::Bank) {
+      EXPECT_EQ(plugin->GetChunk(false), bankChunk) << c.what;
+    } else {
+      EXPECT_EQ(plugin->GetChunk(true), c.preset.chunk) << c.what;
+    }
+    EXPECT_EQ(plugin->CurrentProgram(), c.selected) << c.what;
+    if (c.warning) {
+      ASSERT_EQ(warnings.size(), 1u) << c.what;
+      EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << c.what << ": " << warnings[0];
+    } else {
+      EXPECT_TRUE(warnings.empty()) << c.what << ": " << (warnings.empty() ? "" : warnings[0]);
+    }
+  }
+
+  // The commands load such a file, say what did not fit, and succeed.
+  TempDir dir("quillon-presets");
+  const std::string path = dir.File("odd.fxb");
+  std::string error;
+  ASSERT_TRUE(WritePresetFile(path, bank(2, 0, 12), &error)) << error;
+  std::string out, err;
+  ASSERT_EQ(RunCommand({"load", quillon::test::PluginPath(), path}, &out, &err), 0) << err;
+  EXPECT_NE(err.find("quillon-host load: warning: " + path + ": the bank counts 0 programs"), std::string::npos) << err;
+  EXPECT_NE(err.find("quillon-host load: warning: " + path + ": the bank's current program 12"), std::string::npos) << err;
+  EXPECT_NE(out.find("identical to the file's chunk"), std::string::npos) << out;
+  ASSERT_EQ(RunCommand({"save-bank", "--bank", path, quillon::test::PluginPath(), dir.File("saved.fxb")}, &out, &err), 0)
+      << err;
+  EXPECT_NE(err.find("quillon-host save-bank: warning: " + path + ": the bank's current program 12"), std::string::npos)
+      << err;
 }

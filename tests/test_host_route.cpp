@@ -1,8 +1,7 @@
 // MIDI files through the plug-in: placing a file's messages at frames from its tempo map, writing and
 // reading them back, rendering in blocks (events land in the right block at the right delta frame), and
-// `quillon-host route` end to end. The fixture file is made here with libsmf.
+// `quillon-host route` end to end. The fixture file is written here byte by byte.
 #include <gtest/gtest.h>
-#include <smf.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "HostCommand.h"
+#include "MidiBytes.h"
 #include "MidiFile.h"
 #include "MidiRoute.h"
 #include "PresetFile.h"
@@ -52,20 +52,15 @@ const std::vector<FixtureEvent>& FixtureEvents() {
   return events;
 }
 
+// The events of each track in order, with delta times; running status for the controller.
 void WriteFixture(const std::string& path) {
-  smf_t* smf = smf_new();
-  ASSERT_TRUE(smf);
-  ASSERT_EQ(smf_set_ppqn(smf, 480), 0);
-  smf_track_t* tracks[2] = {smf_track_new(), smf_track_new()};
-  smf_add_track(smf, tracks[0]);
-  smf_add_track(smf, tracks[1]);
-  for (const FixtureEvent& e : FixtureEvents()) {
-    smf_event_t* event = smf_event_new_from_pointer(const_cast<unsigned char*>(e.bytes.data()), static_cast<int>(e.bytes.size()));
-    ASSERT_TRUE(event);
-    smf_track_add_event_pulses(tracks[e.track - 1], event, e.pulses);
-  }
-  ASSERT_EQ(smf_save(smf, path.c_str()), 0);
-  smf_delete(smf);
+  using namespace quillon::test;
+  const Bytes track1 = Track({Ev(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}), Ev(0, {0xFF, 0x01, 0x04, 't', 'e', 'x', 't'}),
+                              Ev(960, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})});
+  const Bytes track2 = Track({Ev(0, {0x90, 60, 100}), Ev(100, {0xB0, 1, 64}), Ev(860, {0x80, 60, 0}),
+                              Ev(480, {0x91, 64, 80}), Ev(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}),
+                              Ev(480, {0x81, 64, 0})});
+  WriteFileBytes(path, Cat({Header(1, 2, 480), track1, track2}));
 }
 
 std::unique_ptr<Plugin> StartedPlugin(float rate = 48000, VstInt32 block = 64) {
@@ -272,7 +267,9 @@ TEST(RouteCommand, BadInputGivesAClearErrorAndNoOutput) {
   const Case cases[] = {
       {{plugin, in}, 2, "give the plug-in file"},
       {{plugin, dir.path + "/missing.mid", out}, 1, "missing.mid"},
-      {{plugin, text, out}, 1, "not a readable Standard MIDI File"},
+      {{plugin, text, out}, 1, "damaged MIDI file: the header chunk"},
+      {{plugin, dir.path, out}, 1, "is a directory"},
+      {{plugin, "/dev/zero", out}, 1, "is a character device"},
       {{plugin, truncated, out}, 1, "runs past the end"},
       {{"--block", "0", plugin, in, out}, 2, "--block"},
       {{"--block", "64x", plugin, in, out}, 2, "--block"},
@@ -287,4 +284,82 @@ TEST(RouteCommand, BadInputGivesAClearErrorAndNoOutput) {
     EXPECT_NE(stderrText.find(c.message), std::string::npos) << stderrText;
     EXPECT_NE(access(out.c_str(), F_OK), 0) << c.message;
   }
+}
+
+TEST(MidiRouteThroughPlugin, QuietStretchesAreSkippedWithoutChangingWhatComesOut) {
+  // Notes seconds apart, one held across a long gap, and a far-away pair 23 hours in: skipping must
+  // give exactly what processing every block gives, in far fewer blocks.
+  const int64_t hour = 3600LL * 48000;
+  const std::vector<TimedMidi> near = {
+      {0, {0x90, 60, 100}},        {100, {0x90, 62, 90}},        {48000 * 3 + 5, {0x80, 62, 0}},
+      {48000 * 10 + 63, {0x80, 60, 0}}, {48000 * 10 + 64, {0x91, 70, 1}}, {48000 * 40, {0x81, 70, 0}},
+  };
+  RouteSettings skipping;
+  RouteSettings every;
+  every.everyBlock = true;
+  auto first = StartedPlugin();
+  auto second = StartedPlugin();
+  ASSERT_TRUE(first && second);
+  const RouteResult skipped = RouteMidi(*first, near, skipping);
+  const RouteResult full = RouteMidi(*second, near, every);
+  EXPECT_EQ(Flatten(skipped.out), Flatten(full.out));
+  EXPECT_EQ(Flatten(skipped.out), Flatten(near));  // identity routing
+  EXPECT_EQ(skipped.sendCalls, full.sendCalls);
+  EXPECT_EQ(skipped.blocks, full.blocks);
+  EXPECT_EQ(full.processed, full.blocks);
+  EXPECT_LT(skipped.processed, full.blocks / 4);
+
+  // Pending releases: with PresetChange on, a Program Change ends the held notes in the cycle after it,
+  // a block with no input of its own.
+  const std::vector<TimedMidi> change = {{0, {0x90, 60, 100}}, {48000 * 5 + 3, {0xC0, 0x01}}, {48000 * 9, {0x90, 61, 1}}};
+  std::vector<std::pair<int64_t, Bytes>> outputs[2];
+  for (int i = 0; i < 2; ++i) {
+    auto plugin = StartedPlugin();
+    ASSERT_TRUE(plugin);
+    plugin->SetParameter(3, 1.0f);
+    plugin->RunBlock();  // the release handshake of the option change
+    plugin->RunBlock();
+    outputs[i] = Flatten(RouteMidi(*plugin, change, i ? every : skipping).out);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  const std::vector<std::pair<int64_t, Bytes>> expected = {
+      {0, {0x90, 60, 100}}, {((48000 * 5 + 3) / 64 + 1) * 64, {0x80, 60, 0}}, {48000 * 9, {0x90, 61, 1}}};
+  EXPECT_EQ(outputs[0], expected);
+
+  std::vector<TimedMidi> far = near;
+  far.push_back({23 * hour + 17, {0x90, 72, 100}});
+  far.push_back({23 * hour + 48000, {0x80, 72, 0}});
+  auto third = StartedPlugin();
+  ASSERT_TRUE(third);
+  const RouteResult farResult = RouteMidi(*third, far, skipping);
+  EXPECT_EQ(Flatten(farResult.out), Flatten(far));
+  EXPECT_EQ(farResult.blocks, (23 * hour + 48000) / 64 + 1 + skipping.tailBlocks);
+  // A second of quiet (750 blocks) after each burst of activity, and the blocks of the messages.
+  EXPECT_LT(farResult.processed, 8 * 760);
+}
+
+TEST(RouteCommand, RefusesSongsLongerThanADayAndReportsRepairs) {
+  using namespace quillon::test;
+  TempDir dir("quillon-route");
+  const std::string out = dir.File("out.mid");
+  const std::string farAway = dir.File("far.mid");  // the 40-byte file: one note 0x0FFFFFFF pulses away
+  WriteFileBytes(farAway, Cat({Header(0, 1, 96), Track({Ev(0x0FFFFFFF, {0x90, 60, 100}), Ev(96, {0x80, 60, 0})})}));
+  const std::string repaired = dir.File("no-end.mid");
+  WriteFileBytes(repaired, Cat({Header(1, 1, 480), Track({Ev(0, {0x90, 60, 100}), Ev(480, {0x80, 60, 0})}, false)}));
+  const std::string plugin = quillon::test::PluginPath();
+
+  std::string stdoutText, stderrText;
+  EXPECT_EQ(RunRoute({plugin, farAway, out}, &stdoutText, &stderrText), 1);
+  EXPECT_NE(stderrText.find("far.mid: the song is longer than 24 hours"), std::string::npos) << stderrText;
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+
+  ASSERT_EQ(RunRoute({plugin, repaired, out}, &stdoutText, &stderrText), 0) << stderrText;
+  EXPECT_NE(stderrText.find("quillon-host route: warning: " + repaired + ": track 1 has no End-of-Track"),
+            std::string::npos)
+      << stderrText;
+  EXPECT_NE(stdoutText.find("2 events in, 2 events out"), std::string::npos) << stdoutText;
+  MidiFileContent routed;
+  std::string error;
+  ASSERT_TRUE(ReadMidiFile(out, 48000, &routed, &error)) << error;
+  EXPECT_EQ(Flatten(routed.events), (std::vector<std::pair<int64_t, Bytes>>{{0, {0x90, 60, 100}}, {24000, {0x80, 60, 0}}}));
 }

@@ -5,16 +5,15 @@
 // handed to the plug-in through our host as a program chunk and saved as a standard .fxp by the host.
 //
 // Usage: quillon-demo-assets PLUGIN.so OUTDIR
-#include <glib.h>  // before smf.h, which includes it inside extern "C"
-#include <smf.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MidiFile.h"
 #include "PresetFile.h"
 #include "VstHost.h"
 
@@ -79,36 +78,25 @@ bool WriteDemoMidi(const std::string& path) {
       {0, 2, 64, 100}, {2, 2, 67, 100}, {4, 4, 69, 110}, {8, 2, 67, 100}, {10, 2, 65, 96}, {12, 4, 64, 100},
       {16, 2, 62, 96}, {18, 2, 64, 100}, {20, 4, 67, 110}, {24, 8, 60, 100},
   };
-  smf_t* smf = smf_new();
-  if (!smf || smf_set_ppqn(smf, kPpqn)) return false;
-  smf_track_t* conductor = smf_track_new();
-  smf_track_t* keys = smf_track_new();
-  smf_add_track(smf, conductor);
-  smf_add_track(smf, keys);
-  auto add = [](smf_track_t* track, std::vector<unsigned char> bytes, int pulses) {
-    smf_event_t* e = smf_event_new_from_pointer(bytes.data(), static_cast<int>(bytes.size()));
-    if (e) smf_track_add_event_pulses(track, e, pulses);
-    return e != nullptr;
+  // At 100 BPM (600000 us per quarter) in 4/4; the messages are written at the frames their pulses give.
+  quillon::host::MidiFileContent timing;
+  timing.tempo = quillon::host::TempoMap(kPpqn);
+  timing.tempo.AddTempo(0, 600000);
+  timing.timingMeta = {{0, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}}, {0, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}}};
+  constexpr double kRate = 48000;
+  std::vector<quillon::host::TimedMidi> events;
+  auto add = [&](int pulses, std::vector<unsigned char> bytes) {
+    events.push_back({std::llround(timing.tempo.SecondsAt(pulses) * kRate), std::move(bytes)});
   };
-  bool ok = add(conductor, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}, 0);  // 600000 us per quarter: 100 BPM
-  ok = ok && add(conductor, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}, 0);  // 4/4
-  struct Timed {
-    int pulses;
-    std::vector<unsigned char> bytes;
-  };
-  std::vector<Timed> events;
   for (const Note& n : notes) {
-    events.push_back({n.beat16 * kSixteenth, {0x90, static_cast<unsigned char>(n.note), static_cast<unsigned char>(n.velocity)}});
-    events.push_back({(n.beat16 + n.length16) * kSixteenth - 10, {0x80, static_cast<unsigned char>(n.note), 0x40}});
+    add(n.beat16 * kSixteenth, {0x90, static_cast<unsigned char>(n.note), static_cast<unsigned char>(n.velocity)});
+    add((n.beat16 + n.length16) * kSixteenth - 10, {0x80, static_cast<unsigned char>(n.note), 0x40});
   }
   // The mod wheel up in the second bar, and back: passed on unchanged (Thru).
-  events.push_back({16 * kSixteenth + 60, {0xB0, 0x01, 0x40}});
-  events.push_back({24 * kSixteenth + 60, {0xB0, 0x01, 0x00}});
-  std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) { return a.pulses < b.pulses; });
-  for (const Timed& t : events) ok = ok && add(keys, t.bytes, t.pulses);
-  ok = ok && smf_save(smf, path.c_str()) == 0;
-  smf_delete(smf);
-  return ok;
+  add(16 * kSixteenth + 60, {0xB0, 0x01, 0x40});
+  add(24 * kSixteenth + 60, {0xB0, 0x01, 0x00});
+  std::string error;
+  return quillon::host::WriteMidiFile(path, timing, events, kRate, &error);
 }
 
 }  // namespace

@@ -18,11 +18,24 @@ std::atomic<long> errorCount{0};
 int HostErrorHandler(Display* display, XErrorEvent* error) {
   char text[128] = {};
   XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
-  std::fprintf(stderr, "quillon-host: X error: %s (request %d, resource %lx)\n", text, error->request_code, error->resourceid);
+  std::fprintf(stderr, "quillon-host: X error: %s (request %d, resource %lx)\n", text, error->request_code,
+               error->resourceid);
   errorCount.fetch_add(1);
   return 0;
 }
+// The server went away: say so and return; the connection's exit handler decides what follows.
+int HostIOErrorHandler(Display* display) {
+  std::fprintf(stderr, "quillon-host: X connection to %s lost\n", display ? DisplayString(display) : "?");
+  return 0;
+}
 }  // namespace
+
+void InstallHostXErrorHandlers() {
+  XSetErrorHandler(&HostErrorHandler);
+  XSetIOErrorHandler(&HostIOErrorHandler);
+}
+
+void EditorWindow::OnConnectionLost(Display*, void* self) { static_cast<EditorWindow*>(self)->lost.store(true); }
 
 long EditorWindow::ErrorCount() { return errorCount.load(); }
 
@@ -57,9 +70,10 @@ bool DeliverThroughProperty(Display* display, XEvent* event) {
 
 EditorWindow::EditorWindow(EditorMode m, int w, int h, const char* displayName)
     : mode(m), width(w > 0 ? w : 1), height(h > 0 ? h : 1) {
-  XSetErrorHandler(&HostErrorHandler);
+  InstallHostXErrorHandlers();
   display = XOpenDisplay(displayName);
   if (!display) return;
+  XSetIOErrorExitHandler(display, &EditorWindow::OnConnectionLost, this);
   // MusE makes its window at each opening; Qtractor maps its top-level only once the editor is in it.
   if (mode != EditorMode::kMusE) window = MakeTopLevel(width, height, mode != EditorMode::kQtractor);
   XSync(display, False);
@@ -68,8 +82,11 @@ EditorWindow::EditorWindow(EditorMode m, int w, int h, const char* displayName)
 EditorWindow::~EditorWindow() {
   RemoveHook();
   if (!display) return;
-  if (pluginWindow && pluginWindow != window) XDestroyWindow(display, pluginWindow);
-  if (window) XDestroyWindow(display, window);
+  if (!lost.load()) {
+    if (pluginWindow && pluginWindow != window) XDestroyWindow(display, pluginWindow);
+    if (window) XDestroyWindow(display, window);
+  }
+  // After a loss Xlib has flagged the connection broken: closing it only frees memory.
   XCloseDisplay(display);
 }
 
@@ -236,7 +253,7 @@ void EditorWindow::Close(Plugin& plugin) {
   RemoveHook();
   procedure = nullptr;
   procedureItem = 0;
-  if (display) XSync(display, False);
+  if (display && !lost.load()) XSync(display, False);
 }
 
 void EditorWindow::Deliver(XEvent& event) {
@@ -264,9 +281,9 @@ void EditorWindow::Deliver(XEvent& event) {
 }
 
 int EditorWindow::PumpPending() {
-  if (!display) return 0;
+  if (!display || lost.load()) return 0;
   int handled = 0;
-  while (XPending(display) > 0) {
+  while (!lost.load() && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     Deliver(event);
@@ -276,7 +293,10 @@ int EditorWindow::PumpPending() {
 }
 
 bool EditorWindow::WaitForEvent(int ms) {
-  if (!display) return false;
+  if (!display || lost.load()) {
+    poll(nullptr, 0, ms);  // keeps the pump's pace
+    return false;
+  }
   if (XPending(display) > 0) return true;
   pollfd fd{ConnectionNumber(display), POLLIN, 0};
   return poll(&fd, 1, ms) > 0;

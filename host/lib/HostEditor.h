@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -40,6 +41,12 @@ enum class EditorMode {
 
 using XEventProcedure = void (*)(XEvent*);
 
+// The host's process-wide X policy, installed before a plug-in is loaded and when an editor window opens:
+// X errors are reported and survived; an I/O error (the server went away) is reported and left to the
+// connection's own exit handler, which for ours and the plug-in's marks the connection lost instead of
+// ending the process (Xlib's default exit handler still exits for connections without one).
+void InstallHostXErrorHandlers();
+
 // Reads window's "_XEventProc" as hosts do: one format-32 item whose low 32 bits are sign-extended to an
 // address. Null when the window has no such property (or is gone).
 XEventProcedure ReadEventProcedure(Display* display, Window window);
@@ -55,7 +62,9 @@ class EditorWindow {
   EditorWindow(const EditorWindow&) = delete;
   EditorWindow& operator=(const EditorWindow&) = delete;
 
-  bool Valid() const { return display != nullptr && (window != 0 || mode == EditorMode::kMusE); }
+  // False also once the server has gone away (the connection is lost and no longer used).
+  bool Valid() const { return display && (window || mode == EditorMode::kMusE) && !lost.load(); }
+  bool Lost() const { return lost.load(); }
   Display* GetDisplay() const { return display; }
   // The host's top-level editor window (0 for MusE style while closed).
   Window GetWindow() const { return window; }
@@ -101,7 +110,10 @@ class EditorWindow {
   void InstallHook(Plugin& plugin);
   void RemoveHook();
 
+  static void OnConnectionLost(Display* display, void* self);
+
   EditorMode mode;
+  std::atomic<bool> lost{false};
   Display* display = nullptr;
   Window window = 0;
   Window pluginWindow = 0;

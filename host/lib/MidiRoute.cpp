@@ -1,6 +1,7 @@
 #include "MidiRoute.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace quillon::host {
@@ -60,9 +61,15 @@ RouteResult RouteMidi(Plugin& plugin, const std::vector<TimedMidi>& in, const Ro
   float* inputs[2] = {audio.data(), audio.data() + block};
   float* outputs[2] = {audio.data() + 2 * block, audio.data() + 3 * block};
 
+  const double rate = plugin.Options().sampleRate > 0 ? plugin.Options().sampleRate : 48000.0;
+  const int64_t idleBlocks =
+      std::max<int64_t>(std::max(settings.tailBlocks, 1), static_cast<int64_t>(std::ceil(std::min(std::max(settings.idleSeconds, 0.0), 1e6) * rate / block)));
+  auto blockOf = [block](const TimedMidi* event) { return std::max<int64_t>(event->frame, 0) / block; };
+
   size_t next = 0;
+  int64_t quiet = 0;  // blocks in a row with no input and no output
   BlockEvents list;
-  for (int64_t b = 0; b < blocks; ++b) {
+  for (int64_t b = 0; b < blocks;) {
     blockStart = b * block;
     const int64_t blockEnd = blockStart + block;
     list.midi.clear();
@@ -93,11 +100,19 @@ RouteResult RouteMidi(Plugin& plugin, const std::vector<TimedMidi>& in, const Ro
         list.order.push_back(reinterpret_cast<VstEvent*>(&list.midi.back()));
       }
     }
+    const int sendsBefore = result.sendCalls;
     if (!list.order.empty()) {
       EventList events(list.order);
       plugin.SendEvents(events.Get());
     }
     plugin.ProcessReplacing(inputs, outputs, block);
+    ++result.processed;
+    ++b;
+    quiet = (list.order.empty() && result.sendCalls == sendsBefore) ? quiet + 1 : 0;
+    if (!settings.everyBlock && quiet >= idleBlocks) {
+      const int64_t resume = next < ordered.size() ? blockOf(ordered[next]) : blocks;
+      if (resume > b) b = resume;
+    }
   }
   plugin.SetEventsHook(nullptr);
   result.blocks = blocks;

@@ -43,7 +43,8 @@ bool ApplyProgramSetup(Plugin& plugin, const CommandArgs& args, const char* comm
     const std::string path = args.Value(option);
     PresetFile preset;
     std::string error;
-    if (!ReadPresetFile(path, &preset, &error)) {
+    std::vector<std::string> warnings;
+    if (!ReadPresetFile(path, &preset, &error, &warnings)) {
       err << "quillon-host " << command << ": " << error << "\n";
       return false;
     }
@@ -53,10 +54,13 @@ bool ApplyProgramSetup(Plugin& plugin, const CommandArgs& args, const char* comm
           << "\n";
       return false;
     }
-    if (!ApplyPreset(plugin, preset, &error)) {
+    std::vector<std::string> applied;
+    if (!ApplyPreset(plugin, preset, &error, &applied)) {
       err << "quillon-host " << command << ": " << path << ": " << error << "\n";
       return false;
     }
+    for (const std::string& note : applied) warnings.push_back(path + ": " + note);
+    for (const std::string& warning : warnings) err << "quillon-host " << command << ": warning: " << warning << "\n";
     return true;
   };
   if (args.Has("bank") && !load("bank", PresetKind::Bank)) return false;

@@ -55,14 +55,17 @@ int RunLoad(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::string& path = args.positional[1];
   PresetFile preset;
   std::string error;
-  if (!ReadPresetFile(path, &preset, &error)) {
+  std::vector<std::string> warnings;
+  if (!ReadPresetFile(path, &preset, &error, &warnings)) {
     err << "quillon-host load: " << error << "\n";
     return 1;
   }
   const bool bank = preset.kind == PresetKind::Bank;
   out << path << ": " << (bank ? "bank file (FBCh)" : "program file (FPCh)") << ", format version "
       << preset.formatVersion << ", plug-in " << FourCC(preset.uniqueId) << " version " << preset.pluginVersion << "\n";
-  if (bank)
+  if (bank && preset.currentProgram < 0)
+    out << "  programs " << preset.numPrograms << ", no current program";
+  else if (bank)
     out << "  programs " << preset.numPrograms << ", current " << preset.currentProgram;
   else
     out << "  parameters " << preset.numParams << ", name \"" << preset.programName << "\"";
@@ -71,10 +74,13 @@ int RunLoad(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   std::unique_ptr<Plugin> plugin = StartPlugin(args.positional[0], args.host, "load", err);
   if (!plugin) return 1;
   if (!ApplyProgramSetup(*plugin, args, "load", err)) return 1;
-  if (!ApplyPreset(*plugin, preset, &error)) {
+  std::vector<std::string> applied;
+  if (!ApplyPreset(*plugin, preset, &error, &applied)) {
     err << "quillon-host load: " << path << ": " << error << "\n";
     return 1;
   }
+  for (const std::string& note : applied) warnings.push_back(path + ": " + note);
+  for (const std::string& warning : warnings) err << "quillon-host load: warning: " << warning << "\n";
   out << "loaded into " << (bank ? "the bank" : "program " + std::to_string(plugin->CurrentProgram())) << "\n";
 
   // A plug-in that keeps the chunk exactly hands the same bytes back.

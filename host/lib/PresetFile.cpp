@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "InputFile.h"
+
 namespace quillon::host {
 
 namespace {
@@ -73,7 +75,7 @@ std::vector<unsigned char> EncodePresetFile(const PresetFile& preset) {
   PutBig32(out, static_cast<uint32_t>(preset.pluginVersion));
   if (bank) {
     PutBig32(out, static_cast<uint32_t>(preset.numPrograms));
-    PutBig32(out, static_cast<uint32_t>(preset.currentProgram));
+    PutBig32(out, preset.formatVersion >= 2 ? static_cast<uint32_t>(preset.currentProgram) : 0u);
     out.insert(out.end(), kBankFutureSize, 0);
   } else {
     PutBig32(out, static_cast<uint32_t>(preset.numParams));
@@ -86,7 +88,8 @@ std::vector<unsigned char> EncodePresetFile(const PresetFile& preset) {
   return out;
 }
 
-bool DecodePresetFile(const unsigned char* data, size_t size, PresetFile* preset, std::string* error) {
+bool DecodePresetFile(const unsigned char* data, size_t size, PresetFile* preset, std::string* error,
+                      std::vector<std::string>* warnings) {
   if (!data && size) return Fail(error, "no data");
   if (size < 12)
     return Fail(error, "too short for a preset file (" + std::to_string(size) + " bytes, at least 12 needed)");
@@ -117,44 +120,46 @@ bool DecodePresetFile(const unsigned char* data, size_t size, PresetFile* preset
     return Fail(error, std::string("damaged ") + what + ": the chunk of " + std::to_string(chunkSize) +
                            " bytes runs past the " + std::to_string(byteSize + 8) + " bytes the file declares");
 
+  const uint32_t version = GetBig32(data, 12);
+  if (version < 1 || version > (bank ? 2u : 1u))
+    return Fail(error, std::string("unknown format version ") + std::to_string(version) + " of a " + what +
+                           (bank ? " (this host reads versions 1 and 2)" : " (this host reads version 1)"));
+
   PresetFile result;
   result.kind = bank ? PresetKind::Bank : PresetKind::Program;
-  result.formatVersion = static_cast<VstInt32>(GetBig32(data, 12));
+  result.formatVersion = static_cast<VstInt32>(version);
   result.uniqueId = static_cast<VstInt32>(GetBig32(data, 16));
   result.pluginVersion = static_cast<VstInt32>(GetBig32(data, 20));
   if (bank) {
     result.numPrograms = static_cast<VstInt32>(GetBig32(data, 24));
-    result.currentProgram = static_cast<VstInt32>(GetBig32(data, 28));
+    // Version 1 banks keep these bytes reserved.
+    result.currentProgram = version >= 2 ? static_cast<VstInt32>(GetBig32(data, 28)) : -1;
   } else {
     result.numParams = static_cast<VstInt32>(GetBig32(data, 24));
     const char* name = reinterpret_cast<const char*>(data + 28);
     result.programName.assign(name, strnlen(name, kPresetNameSize));
   }
   result.chunk.assign(data + header, data + header + chunkSize);
+  if (warnings) {
+    if (header + chunkSize < byteSize + 8)
+      warnings->push_back("ignored " + std::to_string(byteSize + 8 - header - chunkSize) +
+                          " bytes after the chunk, inside the size the file declares");
+    if (byteSize + 8 < size)
+      warnings->push_back("ignored " + std::to_string(size - byteSize - 8) + " bytes after the end the file declares");
+  }
   if (preset) *preset = std::move(result);
   return true;
 }
 
-bool ReadPresetFile(const std::string& path, PresetFile* preset, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return Fail(error, path + ": " + std::strerror(errno));
+bool ReadPresetFile(const std::string& path, PresetFile* preset, std::string* error,
+                    std::vector<std::string>* warnings) {
   std::vector<unsigned char> data;
-  unsigned char buffer[65536];
-  size_t got = 0;
-  bool tooLarge = false;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
-    if (data.size() + got > kPresetFileLimit) {
-      tooLarge = true;
-      break;
-    }
-    data.insert(data.end(), buffer, buffer + got);
-  }
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readError) return Fail(error, path + ": read error");
-  if (tooLarge) return Fail(error, path + ": larger than " + std::to_string(kPresetFileLimit >> 20) + " MB, not a preset");
+  if (!ReadInputFile(path, kPresetFileLimit, &data, error)) return false;
   std::string why;
-  if (!DecodePresetFile(data.data(), data.size(), preset, &why)) return Fail(error, path + ": " + why);
+  std::vector<std::string> notes;
+  if (!DecodePresetFile(data.data(), data.size(), preset, &why, &notes)) return Fail(error, path + ": " + why);
+  if (warnings)
+    for (const std::string& note : notes) warnings->push_back(path + ": " + note);
   return true;
 }
 
@@ -187,7 +192,7 @@ bool CapturePreset(Plugin& plugin, PresetKind kind, PresetFile* preset, std::str
   return true;
 }
 
-bool ApplyPreset(Plugin& plugin, const PresetFile& preset, std::string* error) {
+bool ApplyPreset(Plugin& plugin, const PresetFile& preset, std::string* error, std::vector<std::string>* warnings) {
   AEffect* effect = plugin.Effect();
   if (!(effect->flags & effFlagsProgramChunks))
     return Fail(error, "the plug-in does not store its programs as chunks");
@@ -197,19 +202,41 @@ bool ApplyPreset(Plugin& plugin, const PresetFile& preset, std::string* error) {
                            id(effect->uniqueID) + ")");
   }
   const bool program = preset.kind == PresetKind::Program;
+  std::vector<std::string> notes;
+  if (preset.pluginVersion > effect->version)
+    notes.push_back("written by version " + std::to_string(preset.pluginVersion) + " of the plug-in, this is version " +
+                    std::to_string(effect->version));
+  if (program && preset.numParams != effect->numParams)
+    notes.push_back("the file counts " + std::to_string(preset.numParams) + " parameters, the plug-in has " +
+                    std::to_string(effect->numParams) + "; the chunk was loaded as it stands");
+  if (!program && preset.numPrograms != effect->numPrograms)
+    notes.push_back("the bank counts " + std::to_string(preset.numPrograms) + " programs, the plug-in has " +
+                    std::to_string(effect->numPrograms) + "; the chunk was loaded as it stands");
   if (!plugin.SetChunk(preset.chunk, program))
     return Fail(error, std::string("the plug-in refused the ") + (program ? "program" : "bank") + " chunk of " +
                            std::to_string(preset.chunk.size()) + " bytes");
-  if (!program && preset.currentProgram >= 0 && preset.currentProgram < effect->numPrograms)
-    plugin.SetProgram(preset.currentProgram);
+  if (!program && preset.formatVersion >= 2) {
+    if (preset.currentProgram >= 0 && preset.currentProgram < effect->numPrograms)
+      plugin.SetProgram(preset.currentProgram);
+    else
+      notes.push_back("the bank's current program " + std::to_string(preset.currentProgram) +
+                      " is not one of the plug-in's programs 0 to " + std::to_string(effect->numPrograms - 1) +
+                      "; program " + std::to_string(plugin.CurrentProgram()) + " stays selected");
+  }
+  if (warnings) warnings->insert(warnings->end(), notes.begin(), notes.end());
   return true;
 }
 
-bool LoadPresetFile(Plugin& plugin, const std::string& path, std::string* error, PresetKind* kind) {
+bool LoadPresetFile(Plugin& plugin, const std::string& path, std::string* error, PresetKind* kind,
+                    std::vector<std::string>* warnings) {
   PresetFile preset;
-  if (!ReadPresetFile(path, &preset, error)) return false;
+  std::vector<std::string> notes;
+  if (!ReadPresetFile(path, &preset, error, &notes)) return false;
   std::string why;
-  if (!ApplyPreset(plugin, preset, &why)) return Fail(error, path + ": " + why);
+  std::vector<std::string> applied;
+  if (!ApplyPreset(plugin, preset, &why, &applied)) return Fail(error, path + ": " + why);
+  for (const std::string& note : applied) notes.push_back(path + ": " + note);
+  if (warnings) warnings->insert(warnings->end(), notes.begin(), notes.end());
   if (kind) *kind = preset.kind;
   return true;
 }

@@ -29,24 +29,30 @@ constexpr size_t kPresetFileLimit = 256u << 20;
 
 struct PresetFile {
   PresetKind kind = PresetKind::Program;
-  VstInt32 formatVersion = 1;   // 1 for programs, 2 for banks when written; any value is accepted on reading
+  VstInt32 formatVersion = 1;   // 1 for programs; 2 for banks (1: an older bank without currentProgram)
   VstInt32 uniqueId = 0;
   VstInt32 pluginVersion = 0;
   VstInt32 numParams = 0;       // programs only
   VstInt32 numPrograms = 0;     // banks only
-  VstInt32 currentProgram = 0;  // banks only
+  VstInt32 currentProgram = 0;  // banks only; -1 when the file does not say (a version-1 bank)
   std::string programName;      // programs only; at most 27 characters are written
   std::vector<unsigned char> chunk;
 };
 
-// The file image of `preset` (its formatVersion is written as given).
+// The file image of `preset` (its formatVersion is written as given; a version-1 bank has no
+// currentProgram field, zeros stand there).
 std::vector<unsigned char> EncodePresetFile(const PresetFile& preset);
 
 // Parses a file image. False, with a one-line reason in *error, for anything that is not a complete
-// chunk-form .fxp/.fxb: too short, wrong magic, a parameter-list file, sizes that point past the end.
-bool DecodePresetFile(const unsigned char* data, size_t size, PresetFile* preset, std::string* error);
+// chunk-form .fxp/.fxb: too short, wrong magic, a parameter-list file, a format version whose layout
+// is unknown (programs have version 1, banks 1 or 2), sizes that point past the end. Bytes beyond the
+// declared size or between the chunk and the declared end are ignored with a line in *warnings.
+bool DecodePresetFile(const unsigned char* data, size_t size, PresetFile* preset, std::string* error,
+                      std::vector<std::string>* warnings = nullptr);
 
-bool ReadPresetFile(const std::string& path, PresetFile* preset, std::string* error);
+// A regular file of at most kPresetFileLimit bytes (checked before reading); messages start "PATH: ".
+bool ReadPresetFile(const std::string& path, PresetFile* preset, std::string* error,
+                    std::vector<std::string>* warnings = nullptr);
 bool WritePresetFile(const std::string& path, const PresetFile& preset, std::string* error);
 
 // The kind a file name asks for: ".fxb" (any case) is a bank, everything else a program.
@@ -57,11 +63,16 @@ PresetKind PresetKindForPath(const std::string& path);
 bool CapturePreset(Plugin& plugin, PresetKind kind, PresetFile* preset, std::string* error);
 // Apply checks that the file is meant for this plug-in (unique ID) and hands the chunk to it: a program
 // goes into the current program, a bank replaces all programs and then selects the file's current
-// program when the plug-in has it. False with a reason when refused by us or by the plug-in.
-bool ApplyPreset(Plugin& plugin, const PresetFile& preset, std::string* error);
+// program. False with a reason when refused by us or by the plug-in. The header's counts are only
+// descriptions of the chunk, which the plug-in reads itself: a parameter or program count other than
+// the plug-in's, a current program it does not have (it keeps the program it has) and a file from a
+// newer plug-in version are loaded with a line in *warnings (given only when the chunk was taken).
+bool ApplyPreset(Plugin& plugin, const PresetFile& preset, std::string* error,
+                 std::vector<std::string>* warnings = nullptr);
 
 // Read-and-apply and capture-and-write in one step.
-bool LoadPresetFile(Plugin& plugin, const std::string& path, std::string* error, PresetKind* kind = nullptr);
+bool LoadPresetFile(Plugin& plugin, const std::string& path, std::string* error, PresetKind* kind = nullptr,
+                    std::vector<std::string>* warnings = nullptr);
 bool SavePresetFile(Plugin& plugin, const std::string& path, PresetKind kind, std::string* error);
 
 }  // namespace quillon::host

@@ -20,6 +20,7 @@ std::vector<CommandOption> RouteOptions() {
   options.push_back({"block", true, "frames per audio block (default 64)"});
   options.push_back({"rate", true, "sample rate in Hz (default 48000)"});
   options.push_back({"print", false, "print the events in and out as a table"});
+  options.push_back({"every-block", false, "process every block, also the quiet stretches (for plug-ins that send on their own)"});
   return options;
 }
 
@@ -58,10 +59,12 @@ int RunRoute(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::string& outPath = args.positional[2];
   MidiFileContent content;
   std::string error;
-  if (!ReadMidiFile(inPath, rate, &content, &error)) {
+  std::vector<std::string> warnings;
+  if (!ReadMidiFile(inPath, rate, &content, &error, &warnings)) {
     err << "quillon-host route: " << error << "\n";
     return 1;
   }
+  for (const std::string& warning : warnings) err << "quillon-host route: warning: " << warning << "\n";
 
   HostOptions options = args.host;
   options.sampleRate = static_cast<float>(rate);
@@ -74,6 +77,7 @@ int RunRoute(const CommandArgs& args, std::ostream& out, std::ostream& err) {
 
   RouteSettings settings;
   settings.blockSize = static_cast<VstInt32>(block);
+  settings.everyBlock = args.Has("every-block");
   const RouteResult result = RouteMidi(*plugin, content.events, settings);
   int skipped = 0;
   if (!WriteMidiFile(outPath, content, result.out, rate, &error, &skipped)) {
@@ -84,7 +88,9 @@ int RunRoute(const CommandArgs& args, std::ostream& out, std::ostream& err) {
   out << "routed " << inPath << " through \"" << plugin->EffectName() << "\" program " << plugin->CurrentProgram()
       << " \"" << plugin->CurrentProgramName() << "\": " << content.events.size() << " events in, " << result.out.size()
       << " events out in " << result.sendCalls << " sends, " << result.blocks << " blocks of " << block << " frames at "
-      << rate << " Hz\n";
+      << rate << " Hz";
+  if (result.processed != result.blocks) out << " (" << result.processed << " processed, the quiet stretches skipped)";
+  out << "\n";
   if (skipped) out << "left out of " << outPath << ": " << skipped << " events a MIDI file cannot hold\n";
   if (result.otherEventsOut) out << "ignored: " << result.otherEventsOut << " sent events of other types\n";
   out << "wrote " << outPath << "\n";
@@ -126,8 +132,8 @@ void PrintRouteTable(std::ostream& out, const std::vector<TimedMidi>& in, const 
 
 HostCommand RouteCommand() {
   return {"route",
-          "route [--bank F.fxb] [--program N] [--preset F.fxp] [--block 64] [--rate 48000] [--print] PLUGIN.so IN.mid "
-          "OUT.mid",
+          "route [--bank F.fxb] [--program N] [--preset F.fxp] [--block 64] [--rate 48000] [--print] [--every-block] "
+          "PLUGIN.so IN.mid OUT.mid",
           "render a MIDI file through the plug-in in audio blocks and write what it sent as a MIDI file",
           RouteOptions(), &RunRoute};
 }

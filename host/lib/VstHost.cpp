@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "HostEditor.h"
+
 namespace quillon::host {
 
 namespace {
@@ -43,6 +45,8 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, const HostOptions&
     if (error) *error = why;
     return std::unique_ptr<Plugin>();
   };
+  // Before the module's load-time code opens its X connection.
+  InstallHostXErrorHandlers();
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return fail(std::string("cannot load: ") + dlerror());
   Entry entry = reinterpret_cast<Entry>(dlsym(module, "VSTPluginMain"));
@@ -187,13 +191,21 @@ void Plugin::SetEventsHook(std::function<void(const VstEvents*)> hook) {
   eventsHook = std::move(hook);
 }
 
-void Plugin::SetCallbackHook(CallbackHook hook) { callbackHook = std::move(hook); }
+void Plugin::SetCallbackHook(CallbackHook hook) {
+  std::lock_guard<std::mutex> guard(hookLock);
+  callbackHook = std::move(hook);
+}
 
 VstIntPtr Plugin::OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   const VstIntPtr answer = Answer(opcode, index, value, ptr, opt);
-  if (opcode == audioMasterProcessEvents || !callbackHook) return answer;
+  if (opcode == audioMasterProcessEvents) return answer;
+  CallbackHook hook;
+  {
+    std::lock_guard<std::mutex> guard(hookLock);
+    hook = callbackHook;
+  }
   VstIntPtr hooked = answer;
-  return callbackHook(opcode, index, value, ptr, opt, hooked) ? hooked : answer;
+  return hook && hook(opcode, index, value, ptr, opt, hooked) ? hooked : answer;
 }
 
 VstIntPtr Plugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {

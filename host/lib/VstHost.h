@@ -119,7 +119,7 @@ class Plugin {
 
   // Sees every callback after it is recorded, outside the record's lock (so it may call the plug-in back, as
   // hosts do); returns true when it answered (answer set). Host GUI styles use it for sizeWindow and
-  // updateDisplay. Set and cleared on the thread that drives the plug-in.
+  // updateDisplay. Any thread; a copy of the hook is called, without a lock held.
   using CallbackHook = std::function<bool(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
                                           VstIntPtr& answer)>;
   void SetCallbackHook(CallbackHook hook);
@@ -141,6 +141,7 @@ class Plugin {
   mutable std::mutex recordLock;
   HostRecord record;
   std::function<void(const VstEvents*)> eventsHook;
+  std::mutex hookLock;
   CallbackHook callbackHook;
   std::vector<float> scratch;  // silent blocks for RunBlock
 };

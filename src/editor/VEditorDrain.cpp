@@ -6,16 +6,17 @@
 // the events reach only us, so nobody else can deliver them and nothing is delivered twice. The rule,
 // per kind of host:
 //   - Ardour (passes its Display, calls "_XEventProc" for every event on its connection, effEditIdle on
-//     its GUI thread): effEditIdle drains our connection. The procedure it calls sees only the host's own
-//     events and ignores them (events of another connection are never ours).
+//     its GUI thread): effEditIdle drains our connection. The procedure it calls gets the host's own events
+//     and ignores them (they name no window of ours).
 //   - Qtractor, MusE (no Display, effEditIdle on the GUI thread 15 to 24 times a second): effEditIdle.
 //   - A host that passes a Display but delivers nothing, and a bare host without effEditIdle: the shared
 //     idle thread, on its tick.
 // So: effEditIdle drains while the host keeps calling it; when it has not been called since the editor
-// opened, or not for kHostIdleTimeoutMs, the idle thread drains. drainLock makes sure that at the moment
-// the path changes only one thread reads and dispatches events; effEditIdle waits for an idle-thread pass
-// still running, so each of the host's ticks has handled what was queued when it came. Either way the queue is emptied every tick
-// while the editor is open, so it stays bounded.
+// opened, or not for kHostIdleTimeoutMs, the idle thread drains. drainLock (one for the process, like the
+// connection) makes sure that only one thread reads and dispatches events, also at the moment the path
+// changes and with several instances open; effEditIdle waits for an idle-thread pass still running, so
+// each of the host's ticks has handled what was queued when it came. Either way the queue is emptied every
+// tick while the editor is open, so it stays bounded.
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -38,6 +39,9 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
+
+std::mutex VPluginEditor::drainLock;
+std::atomic<std::thread::id> VPluginEditor::drainOwner{};
 
 bool VPluginEditor::HostDrives() const {
   const int64_t last = lastHostIdleMs.load();
@@ -67,6 +71,8 @@ void VPluginEditor::DrainEvents(bool hostThread) {
   else if (!guard.try_lock())
     return;
   drainOwner.store(std::this_thread::get_id());
+  // A server that hung up is seen on the socket first; the lost connection is then handed out no more.
+  vela::gui::CheckLoadTimeDisplay();
   Display* display = vela::gui::ActiveDisplay();
   if (display) DrainQueued(display);
   drainOwner.store(std::thread::id());
@@ -78,11 +84,16 @@ void VPluginEditor::DrainQueued(Display* display) {
   // Only what is queued now: events the handling itself causes (repaints) wait for the next tick.
   std::vector<XEvent>& batch = drainBatch;
   batch.clear();
-  for (int left = XEventsQueued(display, QueuedAlready); left > 0; --left) {
+  // Under the display lock, so that another reader of the connection (a message box's own loop) cannot
+  // empty the queue between the count and the read: XNextEvent must never block here.
+  XLockDisplay(display);
+  for (int left = XEventsQueued(display, QueuedAlready); left > 0 && XEventsQueued(display, QueuedAlready) > 0;
+       --left) {
     XEvent event;
     XNextEvent(display, &event);
     batch.push_back(event);
   }
+  XUnlockDisplay(display);
   // A host that destroys its window (MusE) destroys the panel's with it. The events still queued for them
   // would make the procedure ask the server about windows that are gone: they are dropped, and the
   // editor stops using the cursor it defined on the host's window.
@@ -91,7 +102,6 @@ void VPluginEditor::DrainQueued(Display* display) {
     if (event.type == DestroyNotify && panelWindow && event.xdestroywindow.window == panelWindow)
       panelDestroyed.store(true);
   const bool dropPanelEvents = panelDestroyed.load();
-
   if (dropPanelEvents && globals) globals->cursor = nullptr;
   bool handled = false;
   for (XEvent& event : batch) {

@@ -126,9 +126,10 @@ void VPluginEditor::BuildPanel() {
 
 bool VPluginEditor::PanelWindowGone() {
   if (!panel) return false;
-  if (panelDestroyed.load() || !panel->GetWindow()) return true;
+  if (panelDestroyed.load()) return true;
+  // Without a window (no X server, a lost connection) there is nothing to lose.
   Display* display = vela::gui::ActiveDisplay();
-  if (!display) return true;
+  if (!display || !panel->GetWindow()) return false;
   vela::gui::VXErrorTrap trap(display, true);  // a gone window is the answer, not a fault
   XWindowAttributes attributes{};
   const bool read = XGetWindowAttributes(display, panel->GetWindow(), &attributes) != 0;
@@ -241,6 +242,8 @@ void VPluginEditor::SetSize(int width, int height) {
 
 void VPluginEditor::idle() {
   idleCalls.fetch_add(1);
+  // A server gone without Xlib noticing yet is seen on the socket, before any request could reach it.
+  if (isOpenFlag.load()) vela::gui::CheckLoadTimeDisplay();
   if (isOpenFlag.load() && !panelDestroyed.load()) {
     if (fullRefresh.exchange(0)) {
       update();

@@ -105,9 +105,10 @@ class VPluginEditor : public VEditorInterface {
   void BuildPanel();
   void MakeTitle(char* out, unsigned long size);
 
-  std::mutex drainLock;                        // held by the one thread draining events
-  std::atomic<std::thread::id> drainOwner{};   // that thread, while it drains
-  std::vector<union _XEvent> drainBatch;       // the events of one pass (kept to reuse its storage)
+  // The connection is the process's, shared by every instance's editor: one thread drains it at a time.
+  static std::mutex drainLock;
+  static std::atomic<std::thread::id> drainOwner;  // that thread, while it drains
+  std::vector<union _XEvent> drainBatch;           // the events of one pass (kept to reuse its storage)
   std::atomic<int64_t> lastHostIdleMs{0};      // steady clock; 0: no effEditIdle since open
   std::atomic<bool> editsPending{false};
   std::atomic<bool> signalling{false};         // inside SignalEdits (hosts call effEditIdle from inside it)

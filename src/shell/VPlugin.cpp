@@ -59,6 +59,7 @@ VstIntPtr VPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
       return reinterpret_cast<VstIntPtr>(&editRect);
     case effEditOpen:
       if (!ptr) return 0;
+      // The host's Display is never kept; it only names the server when the plug-in has no connection.
       vela::shell::AdoptHostDisplay(reinterpret_cast<void*>(value));
       if (editor) editor->open(ptr);
       return 1;

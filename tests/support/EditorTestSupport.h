@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 #include "HostEditor.h"
+#include "ScreenPlace.h"
 #include "VstHost.h"
 #include "editor/VPluginEditor.h"
 #include "editor/VPluginPanel.h"
@@ -171,14 +173,15 @@ inline void ClickAt(Display* display, Window w, int x, int y) {
   XSync(display, False);
 }
 
-// Where a host window of the editor's size goes: right-aligned at the top of the screen; false when the
-// screen is too small to show it whole.
+// Where a host window of the editor's size goes: the screen's right part (as every GUI test places its
+// windows); false when the screen is too small to show it whole.
 inline bool EditorPlace(Display* display, int& x, int& y) {
+  const ScreenPlace place = RightPart(display, quillon::kEditorWidth, quillon::kEditorHeight, 0);
+  x = place.x;
+  y = place.y;
   const int screen = DefaultScreen(display);
-  const int w = DisplayWidth(display, screen), h = DisplayHeight(display, screen);
-  x = w - quillon::kEditorWidth - 8;
-  y = 0;
-  return x >= 0 && h >= quillon::kEditorHeight;
+  return x + quillon::kEditorWidth <= DisplayWidth(display, screen) &&
+         y + quillon::kEditorHeight <= DisplayHeight(display, screen);
 }
 
 }  // namespace quillon::test

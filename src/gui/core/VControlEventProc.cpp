@@ -334,11 +334,9 @@ int VControl::eventProc(XEvent* event) {
   Display* own = LoadTimeDisplay();
   VDisplayScope scope(own && event->xany.display == own ? own : nullptr);
   Display* display = ActiveDisplay();
-  if (!display) display = event->xany.display;
+  // Once the toolkit's own connection is lost its windows are gone: nothing to look up on the host's.
+  if (!display && !LoadTimeDisplayLost()) display = event->xany.display;
   if (!display) return 0;
-  // A host that calls the procedure for every event of its own connection (Ardour) hands us events of
-  // windows that cannot be ours: our windows' events arrive on our connection only.
-  if (event->xany.display && event->xany.display != display) return 0;
   const Window w = event->xany.window;
   if (!w) return 0;
   // All handling, the hooks and the listeners they call included, runs under the GUI lock: the idle and

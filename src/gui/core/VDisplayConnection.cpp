@@ -1,5 +1,8 @@
 #include "gui/core/VDisplayConnection.h"
 
+#include <X11/Xlibint.h>
+#include <poll.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +13,37 @@ namespace {
 std::atomic<Display*> loadTimeDisplay{nullptr};
 std::atomic<Display*> hostDisplay{nullptr};
 thread_local Display* scopedDisplay = nullptr;
+// Set once the load-time connection is lost; cleared when a new one is opened.
+std::atomic<bool> loadTimeLost{false};
+
+// Called by Xlib (after the host's process-wide handler, on whichever thread met the error) with the
+// connection already flagged broken inside Xlib: returning keeps the process alive.
+void OnOwnConnectionLost(Display* display, void*) {
+  if (display == loadTimeDisplay.load(std::memory_order_acquire)) {
+    loadTimeLost.store(true, std::memory_order_release);
+    std::fputs("Error: X connection lost; the plug-in's windows are gone.\n", stderr);
+  }
+}
+
+// The server closed its end: readable end-of-stream or a hang-up, seen without consuming anything.
+bool ServerHungUp(Display* display) {
+  pollfd fd{ConnectionNumber(display), POLLRDHUP, 0};
+  return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+// What Xlib itself does first when it meets an I/O error: with the flag set, its requests and flushes
+// return without touching the socket, and XCloseDisplay only frees memory.
+void MarkBrokenInXlib(Display* display) {
+  XLockDisplay(display);
+  display->flags |= XlibDisplayIOError;
+  XUnlockDisplay(display);
+}
 }  // namespace
 
 Display* ActiveDisplay() {
   if (scopedDisplay) return scopedDisplay;
   Display* host = hostDisplay.load(std::memory_order_acquire);
-  return host ? host : loadTimeDisplay.load(std::memory_order_acquire);
+  return host ? host : LoadTimeDisplay();
 }
 
 VDisplayScope::VDisplayScope(Display* display) : previous(scopedDisplay), active(display != nullptr) {
@@ -26,24 +54,50 @@ VDisplayScope::~VDisplayScope() {
   if (active) scopedDisplay = previous;
 }
 
-Display* LoadTimeDisplay() { return loadTimeDisplay.load(std::memory_order_acquire); }
+Display* LoadTimeDisplay() {
+  if (loadTimeLost.load(std::memory_order_acquire)) return nullptr;
+  return loadTimeDisplay.load(std::memory_order_acquire);
+}
 Display* HostDisplay() { return hostDisplay.load(std::memory_order_acquire); }
+
+bool LoadTimeDisplayLost() { return loadTimeLost.load(std::memory_order_acquire); }
+
+Display* OpenOwnDisplay(const char* name) {
+  Display* display = XOpenDisplay(name);
+  if (display) XSetIOErrorExitHandler(display, &OnOwnConnectionLost, nullptr);
+  return display;
+}
 
 void OpenLoadTimeDisplay() {
   if (loadTimeDisplay.load()) return;
   const char* name = std::getenv("DISPLAY");
-  Display* display = XOpenDisplay(name ? name : ":0.0");
+  Display* display = OpenOwnDisplay(name ? name : ":0.0");
   if (!display) {
     std::fputs("Error: XOpenDisplay failed.\n", stderr);
     return;
   }
   XFlush(display);
+  loadTimeLost.store(false, std::memory_order_release);
   loadTimeDisplay.store(display, std::memory_order_release);
 }
 
+bool CheckLoadTimeDisplay() {
+  Display* display = loadTimeDisplay.load(std::memory_order_acquire);
+  if (!display) return false;
+  if (loadTimeLost.load(std::memory_order_acquire)) return true;
+  if (!ServerHungUp(display)) return false;
+  MarkBrokenInXlib(display);
+  loadTimeLost.store(true, std::memory_order_release);
+  std::fputs("Error: X connection lost; the plug-in's windows are gone.\n", stderr);
+  return true;
+}
+
 void CloseLoadTimeDisplay() {
+  // A server that went away while nobody talked to it is seen here; XCloseDisplay would write to it.
+  CheckLoadTimeDisplay();
   Display* display = loadTimeDisplay.exchange(nullptr);
   if (display) XCloseDisplay(display);
+  loadTimeLost.store(false, std::memory_order_release);
 }
 
 void AdoptHostDisplay(Display* display) {
@@ -59,7 +113,7 @@ void AdoptHostDisplayOfShell(void* display) {
   Display* host = static_cast<Display*>(display);
   if (!host || loadTimeDisplay.load()) return;
   const char* name = DisplayString(host);
-  Display* own = name ? XOpenDisplay(name) : nullptr;
+  Display* own = name ? OpenOwnDisplay(name) : nullptr;
   if (!own) return;
   Display* expected = nullptr;
   if (!loadTimeDisplay.compare_exchange_strong(expected, own)) XCloseDisplay(own);
