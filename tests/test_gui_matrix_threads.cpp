@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>  // before Xlib
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <utility>
@@ -44,6 +45,7 @@ TEST_F(MatrixTest, DragsAcrossTheGridWhileNotesAreRoutedThroughTheSameProgram) {
   matrix->Bind(current.routes, current.channels);
 
   std::atomic<bool> done{false};
+  std::atomic<long> pairsSoFar{0};
   long pairs = 0, mismatches = 0, changedWhileSounding = 0;
   std::thread audio([&] {
     for (long cycle = 0; !done.load(std::memory_order_relaxed) || cycle < 400; ++cycle) {
@@ -67,13 +69,17 @@ TEST_F(MatrixTest, DragsAcrossTheGridWhileNotesAreRoutedThroughTheSameProgram) {
       driver->Send(off.Get());
       driver->Cycle();
       ++pairs;
+      pairsSoFar.store(pairs, std::memory_order_relaxed);
       if (out.offs != started || !out.ons.empty()) ++mismatches;
       if (routedNow != started) ++changedWhileSounding;
     }
   });
 
-  // Paint and erase zig-zags over the played columns, as fast as the events come.
-  for (int round = 0; round < 24; ++round) {
+  // Paint and erase zig-zags over the played columns, as fast as the events come, until both sides have
+  // done a fair amount side by side (or a bounded time has passed on a slow machine).
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < 24 || pairsSoFar.load(std::memory_order_relaxed) < 2000; ++round) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
     const unsigned button = round % 2 ? 3 : 1;
     std::vector<std::pair<int, int>> path;
     for (int step = 0; step < 96; ++step) {

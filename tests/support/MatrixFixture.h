@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "HostEditor.h"
+#include "ScreenPlace.h"
+#include "TestSupport.h"
 #include "XDrawFixture.h"
 #include "engine/VSTPluginProgram.h"
 #include "gui/context/VDrawDevice.h"
@@ -89,8 +91,9 @@ class MatrixTest : public ::testing::Test {
     vela::gui::AdoptHostDisplay(editor->GetDisplay());
     Display* d = H();
     const int screenW = DisplayWidth(d, DefaultScreen(d)), screenH = DisplayHeight(d, DefaultScreen(d));
-    hostX = screenW > kSize + 40 ? screenW - kSize - 40 : 0;
-    hostY = screenH > kSize + 40 ? screenH - kSize - 40 : 0;
+    const ScreenPlace place = RightPart(d, kSize + 20, kSize + 20, 40);
+    hostX = place.x;
+    hostY = place.y;
     onScreen = screenW >= kSize + 20 && screenH >= kSize + 20;
     XMoveWindow(d, editor->GetWindow(), hostX, hostY);
     program.ClearMatrix();
@@ -241,9 +244,10 @@ class MatrixTest : public ::testing::Test {
     return ReadDrawable(W());
   }
 
-  // Writes pixels as a PNG under the build folder (through a PPM and /usr/bin/convert).
+  // Writes pixels as a PNG into the tests' output folder (through a PPM and the image converter); the path,
+  // or empty when that fails.
   static std::string SavePng(const Pixels& p, const std::string& name) {
-    const std::string path = name + ".png";
+    const std::string path = OutputPath(name + ".png");
     const std::string ppm = path + ".ppm";
     FILE* f = std::fopen(ppm.c_str(), "wb");
     if (!f || p.values.empty()) {
@@ -257,7 +261,12 @@ class MatrixTest : public ::testing::Test {
       std::fwrite(rgb, 1, 3, f);
     }
     std::fclose(f);
-    const std::string command = "/usr/bin/convert '" + ppm + "' '" + path + "' 2>/dev/null";
+    const std::string converter = ImageConverter();
+    if (converter.empty()) {
+      std::remove(ppm.c_str());
+      return "";
+    }
+    const std::string command = converter + " '" + ppm + "' '" + path + "' 2>/dev/null";
     const bool ok = std::system(command.c_str()) == 0;
     std::remove(ppm.c_str());
     return ok ? path : "";
