@@ -228,6 +228,31 @@ TEST_F(ButtonTest, BitmapButtonsDrawTheirImagesAndFallBackToText) {
   EXPECT_EQ(Pixel(b.get(), 3, 3), static_cast<unsigned long>(Colour(kBlack)));
 }
 
+TEST_F(ButtonTest, ThePointerInClientCoordinatesWithTheBoundsIncluded) {
+  REQUIRE_XTEST();
+  auto b = Make(0x02, 10, 10, 60, 30);
+  ShowAndSettle(b.get());
+  struct Case {
+    int x, y;
+    bool inside;
+  };
+  // The right and bottom bounds count as inside (0 <= x <= w, 0 <= y <= h).
+  const Case cases[] = {{7, 9, true}, {0, 0, true}, {60, 30, true}, {61, 30, false}, {60, 31, false}, {-1, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    MoveTo(b.get(), c.x, c.y);
+    VPoint p(-100, -100);
+    ASSERT_TRUE(b->GetPointerPosition(p));
+    EXPECT_EQ(p, VPoint(c.x, c.y));
+    EXPECT_EQ(b->PointerInside(), c.inside);
+  }
+  Park();
+  VControl windowless;
+  VPoint untouched(3, 4);
+  EXPECT_FALSE(windowless.GetPointerPosition(untouched));
+  EXPECT_EQ(untouched, VPoint(3, 4));
+}
+
 TEST_F(ButtonTest, ClearStateForgetsTheInteractionAndDrawsAtOnce) {
   REQUIRE_XTEST();
   auto b = Make(0x02, 10, 10, 60, 30, kStyleCaptureOnPress);

@@ -1,7 +1,9 @@
 #include "shell/LoadTime.h"
 
 #include "gui/core/VDisplayConnection.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/resources/VStaticData.h"
+#include "threading/VTimerIdle.h"
 
 namespace vela::shell {
 
@@ -26,9 +28,12 @@ LoadTime::LoadTime() {
   auto* drawingData = new VStaticData();
   drawingData->AddColours();
   VStaticData::SetInstance(drawingData);
+  // Every idle function (the editor's refresh, the navigation's repeat) runs under the GUI lock.
+  vela::threading::VTimerIdle::SetCallWrapper(&vela::gui::GuiLockedIdleCall);
 }
 
 LoadTime::~LoadTime() {
+  vela::threading::VTimerIdle::SetCallWrapper(nullptr);
   // Reverse order: static drawing data, system data, then the load-time display.
   VStaticData* drawingData = VStaticData::Instance();
   VStaticData::SetInstance(nullptr);

@@ -8,6 +8,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "HostEditor.h"
+#include "ScreenPlace.h"
+#include "TestSupport.h"
 #include "gui/context/VDrawFont.h"
 
 namespace quillon::test {
@@ -34,13 +38,11 @@ class EventLog : public vela::gui::VControl {
   void ParseEvent(vela::gui::VEvent* e) override {
     std::lock_guard<std::mutex> guard(lock);
     sent.push_back({e->type, e->value1, e->value2});
-    senders.push_back(e->sender);
   }
   std::vector<Sent> Take() {
     std::lock_guard<std::mutex> guard(lock);
     std::vector<Sent> out;
     out.swap(sent);
-    senders.clear();
     return out;
   }
   std::size_t Count() {
@@ -52,7 +54,6 @@ class EventLog : public vela::gui::VControl {
  private:
   std::mutex lock;
   std::vector<Sent> sent;
-  std::vector<vela::gui::VControl*> senders;
 };
 
 class WidgetTest : public ::testing::Test {
@@ -66,10 +67,9 @@ class WidgetTest : public ::testing::Test {
     ASSERT_TRUE(editor->Valid());
     vela::gui::ResetHostDisplay();
     vela::gui::AdoptHostDisplay(editor->GetDisplay());
-    // Relative to the screen, on it and away from the corner other tests use.
-    Screen* screen = DefaultScreenOfDisplay(H());
-    originX = std::max(0, WidthOfScreen(screen) / 3);
-    originY = std::max(0, std::min(HeightOfScreen(screen) - kHeight - 10, HeightOfScreen(screen) / 4));
+    const ScreenPlace place = RightPart(H(), kWidth, kHeight, 300);
+    originX = place.x;
+    originY = place.y;
     XMoveWindow(H(), editor->GetWindow(), originX, originY);
     XMapWindow(H(), editor->GetWindow());
     XSync(H(), False);
@@ -138,7 +138,7 @@ class WidgetTest : public ::testing::Test {
   // The pointer away from every test window.
   void Park() {
     if (!xtest) return;
-    XTestFakeMotionEvent(H(), DefaultScreen(H()), originX + kWidth + 40, originY + kHeight + 5, CurrentTime);
+    XTestFakeMotionEvent(H(), DefaultScreen(H()), std::max(0, originX - 40), originY + kHeight / 2, CurrentTime);
     Settle();
   }
   void Button(unsigned button, bool press) {
@@ -151,13 +151,36 @@ class WidgetTest : public ::testing::Test {
     Button(button, false);
   }
 
-  // PNG of the host window (1:1) into the working directory (the build tree) when QUILLON_WIDGETS_PNG is set.
+  // PNG of the host window with every widget in it, at 1:1, into the tests' output folder (through a PPM
+  // and ImageMagick; without it only the picture is missing).
   void Picture(const char* name) {
-    if (!std::getenv("QUILLON_WIDGETS_PNG")) return;
     Settle();
-    const std::string command = "xwd -silent -display " + std::string(DisplayString(H())) + " -id " +
-                                std::to_string(Host()) + " | /usr/bin/convert xwd:- png:" + name;
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string path = OutputPath(name);
+    const std::string converter = ImageConverter();
+    if (converter.empty()) {
+      std::printf("no ImageMagick: %s not written\n", path.c_str());
+      return;
+    }
+    XImage* image = XGetImage(H(), Host(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const std::string ppm = path + ".ppm";
+    FILE* f = std::fopen(ppm.c_str(), "wb");
+    if (f) {
+      std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const unsigned long v = XGetPixel(image, x, y);
+          const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                        static_cast<unsigned char>(v)};
+          std::fwrite(rgb, 1, 3, f);
+        }
+      std::fclose(f);
+    }
+    XDestroyImage(image);
+    ASSERT_NE(f, nullptr) << ppm;
+    const std::string command = "'" + converter + "' '" + ppm + "' '" + path + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << path;
+    std::remove(ppm.c_str());
   }
 
   VGlobals globals;

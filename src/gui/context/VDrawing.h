@@ -1,7 +1,7 @@
 // The drawing context every control owns: a drawing device (drawable + graphics context), the control's
 // colour scheme, the current pen, brush and font, and the primitives the widgets draw with.
-// Threads: one thread at a time (the thread delivering X events under the display lock, or a widget's own
-// hook on it); nothing here locks. No operation reports errors: without a display, device or graphics
+// Threads: one thread at a time, the one holding the GUI lock (VGuiLock.h: event handling, timer ticks and
+// idle calls take it, and the widgets' drawing operations take it themselves); nothing here locks. No operation reports errors: without a display, device or graphics
 // context, with a null array, missing font or empty text, an operation draws nothing.
 #pragma once
 

@@ -3,7 +3,8 @@
 //
 // Threads: controls are created, destroyed and receive X events on the host's thread (editor open and
 // close, event delivery). Repaint requests and SendEvent may come from any thread (idle and timer threads):
-// repaint requests only send X events, and the event procedure draws under the display lock.
+// repaint requests only send X events. The event procedure, timer ticks and idle calls all run under the
+// GUI lock (VGuiLock.h), so a control's drawing never overlaps itself on two threads.
 #pragma once
 
 #include <X11/Xlib.h>

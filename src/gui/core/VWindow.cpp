@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "gui/core/VDisplayConnection.h"
+#include "gui/core/VGuiLock.h"
 
 namespace vela::gui {
 
@@ -151,7 +152,12 @@ int VWindow::Loop() {
   if (display) {
     while (running.load()) {
       XEvent ev;
-      XNextEvent(display, &ev);
+      {
+        // A dialog's loop may run inside the handling of a click: while it waits for its next event, the
+        // idle and timer threads may draw.
+        VGuiUnlock unlocked;
+        XNextEvent(display, &ev);
+      }
       eventProc(&ev);
     }
   }

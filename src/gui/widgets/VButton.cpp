@@ -84,6 +84,7 @@ int VButton<V>::GetLabelColour() {
 
 template <bool V>
 void VButton<V>::SetLabelAlternative(const char* text, bool shown) {
+  VGuiLock lock;
   labelAlternative.Clear(false);
   labelAlternative.Append(text);
   labelAlternativeShown = shown;

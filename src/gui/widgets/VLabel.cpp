@@ -44,6 +44,7 @@ int VLabel<V>::GetLabelColour() {
 
 template <bool V>
 void VLabel<V>::SetLabel(const char* text) {
+  VGuiLock lock;  // the lines may be being drawn on another thread
   if (!font) return;
   label.Clear(false);
   label.Append(text);
@@ -138,6 +139,7 @@ void VLabel<V>::PlaceLines() {
 
 template <bool V>
 void VLabel<V>::RedrawLabel() {
+  VGuiLock lock;
   if (!font || lines.empty()) return;
   lineRects.clear();
   if (lines.size() == 1) {
@@ -155,9 +157,12 @@ void VLabel<V>::SetSize(int width, int height) {
 
 template <bool V>
 void VLabel<V>::Highlight(bool on, int colour, int, int) {
-  highlightColour = colour;
-  if (on == highlighted) return;
-  highlighted = on;
+  {
+    VGuiLock lock;
+    highlightColour = colour;
+    if (on == highlighted) return;
+    highlighted = on;
+  }
   RefreshOutlines();
 }
 

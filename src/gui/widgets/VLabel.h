@@ -2,8 +2,8 @@
 // disabled colour, optionally on a rounded background and in a frame; it can be highlighted by a frame of a
 // given colour and reports mouse presses to its listeners (event 3: 1 and 1 left, 3 right, 2 middle).
 //
-// Threads: setters store only (the caller asks for a repaint); drawing runs under the GUI lock, which the
-// drawing operations take themselves, so any thread may call them.
+// Threads: setters store only (the caller asks for a repaint). The drawing operations, and the setters of
+// what they draw (texts, lines, highlight), take the GUI lock themselves, so any thread may call them.
 #pragma once
 
 #include <vector>
