@@ -9,7 +9,10 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -269,7 +272,7 @@ TEST_F(DialogTest, TheOkButtonWorksInHostsThatDeliverNothing) {
       return p.width > 0 && p.At(button.x1 + 3, button.y1 + 10) == static_cast<unsigned long>(C(26));
     }));
     if (!adopted) {
-      EXPECT_TRUE(SavePng(box, frame.Width(), frame.Height(), "message-box.png"));
+      EXPECT_TRUE(SavePng(box, frame.Width(), frame.Height(), quillon::test::OutputPath("message-box.png")));
     }
     Click(ok);
     EXPECT_TRUE(WaitFor([&] { return !InfoDialog()->IsShown(); }));
@@ -282,6 +285,43 @@ TEST_F(DialogTest, TheOkButtonWorksInHostsThatDeliverNothing) {
       EXPECT_FALSE(XCheckTypedEvent(host->GetDisplay(), ButtonPress, &ev));
     }
   }
+}
+
+// Controls with idle timers make the idle thread call every idle function (the box's drain included) under
+// the GUI lock, the display lock of the plug-in's connection here. Messages shown meanwhile must not wait
+// for each other's locks in opposite orders.
+std::atomic<int> idleCalls{0};
+void BusyIdle(void*) {
+  ++idleCalls;
+  if (Display* d = ActiveDisplay()) XSync(d, False);  // some Xlib work under the GUI lock
+}
+void (*busyIdle)(void*) = &BusyIdle;
+
+TEST_F(DialogTest, MessagesWhileTheIdleThreadHoldsTheGuiLockNeverDeadlock) {
+  VGlobals globals;
+  VControl control(&globals, nullptr, 1, "idle", 0, 0, 0, 10, 10, 0);
+  control.CreateIdleTimer(50, false);
+  control.CreateIdleFunction(&busyIdle, nullptr);
+  idleCalls = 0;
+  auto messages = std::async(std::launch::async, [] {
+    // Close together for half a second: the drain's passes find the box busy again and again.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+      ShowInfo(i % 2 ? "odd\nmessage" : "even message", "Quillon");
+      usleep(500);
+    }
+  });
+  if (messages.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Deadlocked threads would hold the process at exit: end it here with the failure reported.
+    ADD_FAILURE() << "ShowInfo and the idle thread block each other";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  messages.get();
+  EXPECT_TRUE(WaitFor([] { return idleCalls.load() > 2; }));
+  EXPECT_TRUE(InfoDrainRunning());
+  control.DestroyIdleFunction();
+  control.DestroyIdleTimer();
 }
 
 TEST_F(DialogTest, TheModalLoopReadsOnlyThePluginsOwnConnection) {

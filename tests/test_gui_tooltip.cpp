@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 #include "XDrawFixture.h"
 #include "gui/context/VDrawFont.h"
 #include "gui/tooltip/VDrawObject.h"
@@ -241,7 +242,7 @@ TEST_F(TooltipTest, NearTheTopTheTooltipGoesBelowWithTheArrowAtItsTop) {
       for (int xx = first.x1; xx < first.x2; ++xx) orange += p.At(xx, yy) == static_cast<unsigned long>(C(2));
     EXPECT_GT(orange, 10);
     if (!k.flipped) {
-      EXPECT_TRUE(SavePng(tip->GetWindow(), w, h, "tooltip.png"));
+      EXPECT_TRUE(SavePng(tip->GetWindow(), w, h, quillon::test::OutputPath("tooltip.png")));
     }
     // Leaving the control closes it.
     XEvent leave{};

@@ -41,7 +41,11 @@ void MarkBrokenInXlib(Display* display) {
 }  // namespace
 
 Display* ActiveDisplay() {
-  if (scopedDisplay) return scopedDisplay;
+  if (scopedDisplay) {
+    // A scope on the load-time connection ends with it.
+    const bool lost = loadTimeLost.load(std::memory_order_acquire) && scopedDisplay == loadTimeDisplay.load();
+    return lost ? nullptr : scopedDisplay;
+  }
   Display* host = hostDisplay.load(std::memory_order_acquire);
   return host ? host : LoadTimeDisplay();
 }

@@ -8,6 +8,7 @@
 #include "gui/context/VDrawFont.h"
 #include "gui/core/VCursor.h"
 #include "gui/core/VDisplayConnection.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/core/VXError.h"
 #include "gui/resources/VGlobals.h"
 
@@ -73,7 +74,11 @@ void VDialog::ShowModal() {
   XFlush(own);
   while (running.load()) {
     XEvent ev;
-    XNextEvent(own, &ev);
+    {
+      // The loop may run inside the handling of a click: while it waits, the idle and timer threads draw.
+      VGuiUnlock unlocked;
+      XNextEvent(own, &ev);
+    }
     if (ev.type == ClientMessage) {
       char* name = nullptr;
       {

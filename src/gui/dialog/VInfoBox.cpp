@@ -15,6 +15,7 @@ namespace vela::gui {
 namespace {
 
 constexpr int kDrainPeriod = 50;
+constexpr int kEventsPerPass = 64;
 
 void Drain(void* data);
 void (*drainEntry)(void*) = &Drain;
@@ -72,11 +73,14 @@ void Drain(void* data) {
     Display* own = LoadTimeDisplay();
     if (box->dialog && own) {
       VDisplayScope scope(own);
+      // A bounded number per pass: ShowInfo waits for the lock no longer than one short pass.
       XEvent event;
-      while (XCheckIfEvent(own, &event, &ForDialog, reinterpret_cast<XPointer>(box->dialog)))
+      for (int n = 0; n < kEventsPerPass && XCheckIfEvent(own, &event, &ForDialog, reinterpret_cast<XPointer>(box->dialog));
+           ++n)
         VControl::eventProc(&event);
     }
-    if (!box->dialog || !box->dialog->IsShown()) {
+    // Closed, or the connection is lost (nothing will ever arrive): the drain ends.
+    if (!box->dialog || !box->dialog->IsShown() || !own) {
       stop = box->drain;
       box->drain = nullptr;
     }
