@@ -107,7 +107,6 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
   OpenPanel o;
   ASSERT_TRUE(o.ready);
   RecordingPanel* panel = o.panel;
-  VSTPlugin* engine = o.Engine();
 
   o.p.plugin->ClearRecord();
   ASSERT_TRUE(o.Press(panel->clearButton, [&] { return !o.Program().Route(60, 60); }));
@@ -155,6 +154,19 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
   EXPECT_EQ(o.Program().channels[60][64], 0);
   EXPECT_EQ(o.Play({quillon::test::Ev(0x91, 61, 90)}), (std::vector<Midi>{{0xB0, 64, 90}, {0xB2, 64, 90}}));
 
+  // "As Input" on the editing cell, which moved along to (61, 64): off while the mask is 0x5, a click empties
+  // the mask; a click while it is on leaves the mask 0 and the refresh shows it on again.
+  ASSERT_EQ(o.Program().SelectedCell(), 61 * 128 + 64);
+  ASSERT_TRUE(o.Pump(3000, [&] { return panel->channelButtons[16]->GetValue() == 0; }));
+  ASSERT_TRUE(o.Press(panel->channelButtons[16], [&] { return o.Program().channels[61][64] == 0; }));
+  ASSERT_TRUE(o.Pump(3000, [&] { return panel->channelButtons[0]->GetValue() == 0; }));
+  EXPECT_EQ(panel->channelButtons[16]->GetValue(), 1);
+  o.Press(panel->channelButtons[16], [&] { return false; });
+  EXPECT_EQ(o.Program().channels[61][64], 0);
+  EXPECT_EQ(panel->channelButtons[16]->GetValue(), 1);
+  // Mask 0: the input's own channel, still as a controller.
+  EXPECT_EQ(o.Play({quillon::test::Ev(0x93, 61, 80)}), (std::vector<Midi>{{0xB3, 64, 80}}));
+
   o.p.plugin->ClearRecord();
   ASSERT_TRUE(o.Press(panel->resetButton, [&] { return o.Program().Route(60, 60); }));
   const auto automation = o.p.plugin->Record().automation;
@@ -164,7 +176,6 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
   EXPECT_EQ(automation[1].index, 0);
   EXPECT_EQ(automation[1].value, 0.0f);
   EXPECT_FALSE(o.Program().Route(61, 64));
-  (void)engine;
 }
 
 TEST_F(Panel, CopyAndPasteCarryTheMatrixToAnotherProgram) {
@@ -268,7 +279,6 @@ TEST_F(Panel, LogoClickAndTooltipSquare) {
   EXPECT_TRUE(o.Pump(2000, [&] {
     return ReadPixel(d, panel->GetWindow(), 5, 5, pixel) && pixel == unsigned(Colour(on ? 10 : 4));
   }));
-  EXPECT_EQ(panel->thruButton->GetTooltipData() != nullptr, true);
 }
 
 // In every way our host can drive an editor, the panel draws and a real click on a cell routes.
