@@ -189,7 +189,11 @@ bool VPluginEditor::open(void* window) {
   plugin->editorClosed.store(false, std::memory_order_release);
   plugin->mutex.Unlock();
   isOpenFlag.store(true);
-  postUpdate();
+  // The first full refresh is made here, on the host's thread, rather than on the next idle tick: a host
+  // that destroys its window without effEditClose (MusE) does so on this thread, so this refresh's repaint
+  // requests never meet windows that are already gone. Requests posted while closed are covered by it.
+  fullRefresh.store(0);
+  update();
   return true;
 }
 

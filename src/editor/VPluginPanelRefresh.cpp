@@ -8,9 +8,7 @@
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
-#include "gui/core/VDisplayConnection.h"
 #include "gui/core/VGuiLock.h"
-#include "gui/core/VXError.h"
 #include "gui/matrix/VButtonMatrix128.h"
 #include "gui/resources/VStaticData.h"
 #include "gui/tooltip/VToolTip.h"
@@ -44,11 +42,7 @@ void VPluginPanel::BindMatrix(VSTPluginProgram& program) { matrix->Bind(program.
 void VPluginPanel::RefreshControls(long index) {
   if (!plugin || !matrix) return;
   vela::gui::VGuiLock lock;
-  // A host may destroy its window, and ours with it, at any moment without telling us (MusE): the repaint
-  // requests of a refresh in that gap go to windows that are gone. Those errors are expected, not faults.
-  vela::gui::VXErrorTrap trap(vela::gui::ActiveDisplay(), true);
   RefreshIndex(index);
-  trap.Sync();
 }
 
 void VPluginPanel::RefreshIndex(long index) {
