@@ -5,7 +5,9 @@
 
 #include "HostCommand.h"
 #include "InfoCommand.h"
+#include "LiveCommand.h"
 #include "PresetCommand.h"
+#include "RenderCommand.h"
 #include "RouteCommand.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
       quillon::host::SavePresetCommand(),
       quillon::host::SaveBankCommand(),
       quillon::host::LoadPresetCommand(),
+      quillon::host::LiveCommand(),
+      quillon::host::RenderCommand(),
   };
   return quillon::host::RunHostCommand(argc, argv, commands, std::cout, std::cerr);
 }

@@ -19,7 +19,7 @@ if [ -f "$fuzzdir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*c
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzzdir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TESTS=OFF \
   -DQUILLON_FUZZ=ON -DQUILLON_SANITIZE=address,undefined >/dev/null
-targets=(fuzz_set_chunk fuzz_process_events fuzz_midi_file fuzz_preset_file)
+targets=(fuzz_set_chunk fuzz_process_events fuzz_midi_file fuzz_preset_file fuzz_live_block)
 cmake --build "$fuzzdir" -j "$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0

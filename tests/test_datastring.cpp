@@ -106,7 +106,8 @@ TEST(Datastring, CopiesOwnTheirText) {
     assigned.Append("old");
     assigned = copy;
     EXPECT_STREQ(assigned.Text(), copy.Text());
-    assigned = assigned;  // self-assignment keeps the text
+    const Text32& same = assigned;
+    assigned = same;  // self-assignment keeps the text
     EXPECT_STREQ(assigned.Text(), copy.Text());
   }
   Text8 narrow;

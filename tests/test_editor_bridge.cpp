@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "gui/dialog/VMessageDialog.h"
+
 using quillon::host::EditorMode;
 using quillon::host::EditorWindow;
 using quillon::host::HostOptions;
@@ -37,7 +39,9 @@ TEST_F(EditorBridge, OpenBuildsOnceAndMovesThePanelBetweenHostAndHolder) {
   ASSERT_EQ(host.Open(*p.plugin), 1);
   VPluginPanel* panel = p.editor->GetPanel();
   vela::gui::VControl* holder = p.editor->GetHolder();
-  ASSERT_TRUE(panel && holder);
+  vela::gui::VMessageDialog* dialog = p.editor->GetMessageDialog();
+  ASSERT_TRUE(panel && holder && dialog);
+  EXPECT_FALSE(dialog->IsShown());  // made for later use, never shown by the editor
   const Window home = p.editor->GetHomeWindow();
   EXPECT_EQ(home, holder->GetWindow());
   EXPECT_EQ(ParentOf(d, panel->GetWindow()), host.GetWindow());
@@ -67,6 +71,7 @@ TEST_F(EditorBridge, OpenBuildsOnceAndMovesThePanelBetweenHostAndHolder) {
     ASSERT_EQ(host.Open(*p.plugin), 1);
     EXPECT_EQ(p.editor->GetPanel(), panel);
     EXPECT_EQ(p.editor->GetHolder(), holder);
+    EXPECT_EQ(p.editor->GetMessageDialog(), dialog);
     EXPECT_EQ(ParentOf(d, panel->GetWindow()), host.GetWindow());
     host.Close(*p.plugin);
   }

@@ -8,6 +8,7 @@
 #include <new>
 #include <random>
 
+#include "BlockProcessor.h"
 #include "EngineHost.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -154,4 +155,40 @@ TEST(EngineAlloc, MixedMidiCyclesAllocateNothing) {
   counting = false;
   EXPECT_GT(allocations.load(), 0);
   h.P().SetEventsHook(nullptr);
+}
+
+// The block path `quillon-host live` runs in its JACK callback: MIDI in at deltas, the plug-in's cycle,
+// its sends collected and sorted, with lists that overflow now and then: nothing allocates.
+TEST(EngineAlloc, LiveBlockPathAllocatesNothing) {
+  EngineHost h;
+  ASSERT_TRUE(h.Loaded());
+  ProgramImage program;
+  for (int n = 0; n < 128; ++n) program.Route(n, n, 0x0003).Route(n, (n + 4) % 128, 0);
+  h.Load(program);
+  h.P().SetParameter(2, 1.0f);
+  auto block = std::make_unique<quillon::host::BlockProcessor>(h.P());
+  std::vector<float> buffer(4 * 256, 0.0f);
+  float* in[2] = {&buffer[0], &buffer[256]};
+  float* out[2] = {&buffer[512], &buffer[768]};
+  const unsigned char sysex[6] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  std::mt19937 random(4);
+  long sent = 0;
+  allocations = 0;
+  counting = true;
+  for (int cycle = 0; cycle < 3000; ++cycle) {
+    block->Begin();
+    const int count = cycle % 500 == 0 ? quillon::host::BlockProcessor::kMaxEvents + 10 : static_cast<int>(random() % 24);
+    for (int i = 0; i < count; ++i) {
+      const unsigned char note = static_cast<unsigned char>(random() % 128);
+      const unsigned char bytes[3] = {static_cast<unsigned char>(i % 2 ? 0x80 : 0x90), note, 100};
+      block->AddInput(static_cast<VstInt32>(random() % 256), bytes, 3);
+    }
+    if (cycle % 7 == 0) block->AddInput(9, sysex, sizeof(sysex));
+    block->Process(in, out, 256);
+    sent += block->OutputCount();
+  }
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_GT(sent, 20000);
+  EXPECT_GT(block->DroppedIn(), 0u);  // the overflowing lists were cut, not grown
 }

@@ -98,22 +98,6 @@ class DialogTest : public quillon::test::XDrawTest {
     return d->GetMessageFont()->TextWidth(text, static_cast<int>(std::strlen(text)));
   }
   int MessageLine(VMessageDialog* d) { return d->GetMessageFont()->Ascent() + d->GetMessageFont()->Descent(); }
-  // Top-level windows named name on the server.
-  int TopLevelsNamed(const char* name) {
-    Window root = 0, parent = 0, *kids = nullptr;
-    unsigned n = 0;
-    int found = 0;
-    if (!XQueryTree(input, DefaultRootWindow(input), &root, &parent, &kids, &n)) return 0;
-    for (unsigned i = 0; i < n; ++i) {
-      char* text = nullptr;
-      if (XFetchName(input, kids[i], &text) && text) {
-        found += std::strcmp(text, name) == 0;
-        XFree(text);
-      }
-    }
-    if (kids) XFree(kids);
-    return found;
-  }
   // The size rule of the box for m (the wider of message and title) and the message's total height.
   void ExpectLayout(VMessageDialog* d, int m, int total) {
     const int c = total + 88;
@@ -195,7 +179,7 @@ TEST_F(DialogTest, TwoCallsReuseOneWindowSizedForTheSecondText) {
     ExpectLayout(d, MessageWidth(d, "a considerably longer second message"), 2 * MessageLine(d));
   });
   XSync(own, False);
-  EXPECT_EQ(TopLevelsNamed("Quillon"), 1);
+  EXPECT_EQ(quillon::test::TopLevelsNamed(input, "Quillon"), 1);
 }
 
 TEST_F(DialogTest, OnlyTheOkButtonsPressClosesTheBox) {

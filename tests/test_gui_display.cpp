@@ -91,9 +91,12 @@ class OwnServer {
     if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
-      dup2(fds[1], 3);
-      if (fds[1] != 3) close(fds[1]);
+      // The read end may itself be fd 3: close it before the write end is put there.
       close(fds[0]);
+      if (fds[1] != 3) {
+        dup2(fds[1], 3);
+        close(fds[1]);
+      }
       freopen("/dev/null", "w", stderr);
       std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp"};
       for (size_t i = 0; i < screens.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "GuiTestSupport.h"
 #include "StderrCapture.h"
 #include "TempDir.h"
 #include "TestSupport.h"
@@ -42,24 +43,6 @@ class Refusals : public testing::Test {
   void* module = nullptr;
 };
 
-// Viewable top-level windows titled name.
-int ViewableTopLevels(Display* d, const char* name) {
-  Window root = 0, parent = 0, *kids = nullptr;
-  unsigned n = 0;
-  int found = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    char* text = nullptr;
-    XWindowAttributes a{};
-    if (XFetchName(d, kids[i], &text) && text) {
-      if (std::strcmp(text, name) == 0 && XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable) ++found;
-      XFree(text);
-    }
-  }
-  if (kids) XFree(kids);
-  return found;
-}
-
 }  // namespace
 
 TEST_F(Refusals, HostAnsweringVersionZeroGetsNullAndNoMessage) {
@@ -88,7 +71,7 @@ TEST_F(Refusals, UsineGetsNullAndTheReasonInTheMessageBox) {
     // The plug-in's box, one window for both messages, shown although this host delivers no events.
     int shown = 0;
     for (int waited = 0; waited < 2000 && shown == 0; waited += 5) {
-      shown = ViewableTopLevels(d, "Quillon");
+      shown = quillon::test::TopLevelsNamed(d, "Quillon", true);
       if (!shown) usleep(5000);
     }
     EXPECT_EQ(shown, 1);

@@ -13,7 +13,7 @@ using quillon::test::WidgetTest;
 
 namespace {
 
-constexpr int kWhite = 0, kYellow = 1, kOrange = 2, kRed = 4, kBlue = 10, kCyan = 12, kGreen = 13, kBlack = 20,
+constexpr int kWhite = 0, kYellow = 1, kOrange = 2, kRed = 4, kCyan = 12, kGreen = 13, kBlack = 20,
               kGrey = 19, kSand = 21, kPanel = 24, kDark = 26;
 
 class ShowcaseTest : public WidgetTest {

@@ -41,49 +41,43 @@ extern "C" VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 ind
 }
 
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, const HostOptions& options, std::string* error) {
-  auto fail = [error](const std::string& why) {
-    if (error) *error = why;
-    return std::unique_ptr<Plugin>();
-  };
   // Before the module's load-time code opens its X connection.
   InstallHostXErrorHandlers();
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) return fail(std::string("cannot load: ") + dlerror());
+  if (!module) {
+    if (error) *error = std::string("cannot load: ") + dlerror();
+    return nullptr;
+  }
   Entry entry = reinterpret_cast<Entry>(dlsym(module, "VSTPluginMain"));
   if (!entry) entry = reinterpret_cast<Entry>(dlsym(module, "main"));
   if (!entry) {
     dlclose(module);
-    return fail("no VST 2.x entry point (VSTPluginMain or main)");
+    if (error) *error = "no VST 2.x entry point (VSTPluginMain or main)";
+    return nullptr;
   }
-  std::unique_ptr<Plugin> plugin(new Plugin());
-  plugin->module = module;
-  plugin->options = options;
-  if (!plugin->Enter(entry, error)) return std::unique_ptr<Plugin>();  // the destructor unloads the module
-  return plugin;
+  return Create(entry, module, options, error);
 }
 
 std::unique_ptr<Plugin> Plugin::FromEntry(Entry entry, const HostOptions& options, std::string* error) {
-  if (!entry) {
-    if (error) *error = "no entry point";
-    return std::unique_ptr<Plugin>();
-  }
-  std::unique_ptr<Plugin> plugin(new Plugin());
-  plugin->options = options;
-  if (!plugin->Enter(entry, error)) return std::unique_ptr<Plugin>();
-  return plugin;
+  return Create(entry, nullptr, options, error);
 }
 
-bool Plugin::Enter(Entry entry, std::string* error) {
-  loading = this;
-  AEffect* made = entry(&HostCallback);
+std::unique_ptr<Plugin> Plugin::Create(Entry entry, void* module, const HostOptions& options, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return std::unique_ptr<Plugin>();
+  };
+  std::unique_ptr<Plugin> plugin(new Plugin());
+  plugin->module = module;
+  plugin->options = options;
+  loading = plugin.get();
+  AEffect* effect = entry(&HostCallback);
   loading = nullptr;
-  if (!made || made->magic != kEffectMagic) {
-    if (error) *error = made ? "not a VST 2.x plug-in (bad magic)" : "refused";
-    return false;
-  }
-  made->resvd1 = reinterpret_cast<VstIntPtr>(this);
-  effect = made;
-  return true;
+  if (!effect) return fail("refused");  // the destructor unloads the module
+  if (effect->magic != kEffectMagic) return fail("not a VST 2.x plug-in (bad magic)");
+  effect->resvd1 = reinterpret_cast<VstIntPtr>(plugin.get());
+  plugin->effect = effect;
+  return plugin;
 }
 
 Plugin::~Plugin() {
@@ -191,12 +185,15 @@ void Plugin::SetEventsHook(std::function<void(const VstEvents*)> hook) {
   eventsHook = std::move(hook);
 }
 
-void Plugin::SetCallbackHook(CallbackHook hook) {
-  std::lock_guard<std::mutex> guard(hookLock);
-  callbackHook = std::move(hook);
-}
-
 VstIntPtr Plugin::OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  if (opcode == audioMasterProcessEvents) {
+    // The hook path takes no lock so that a measuring hook can run allocation-free.
+    if (eventsHook) {
+      eventsHook(static_cast<const VstEvents*>(ptr));
+      return 1;
+    }
+  }
+  if (options.keepRecord) Note(opcode, index, value, ptr, opt);
   const VstIntPtr answer = Answer(opcode, index, value, ptr, opt);
   if (opcode == audioMasterProcessEvents) return answer;
   CallbackHook hook;
@@ -208,32 +205,24 @@ VstIntPtr Plugin::OnCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
   return hook && hook(opcode, index, value, ptr, opt, hooked) ? hooked : answer;
 }
 
-VstIntPtr Plugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-  if (opcode == audioMasterProcessEvents) {
-    // The hook path takes no lock so that a measuring hook can run allocation-free.
-    if (eventsHook) {
-      eventsHook(static_cast<const VstEvents*>(ptr));
-      return 1;
-    }
-  }
+void Plugin::SetCallbackHook(CallbackHook hook) {
+  std::lock_guard<std::mutex> guard(hookLock);
+  callbackHook = std::move(hook);
+}
+
+void Plugin::Note(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   std::lock_guard<std::mutex> guard(recordLock);
   record.opcodes.push_back(opcode);
   switch (opcode) {
     case audioMasterAutomate:
       record.automation.push_back({index, opt});
-      return 0;
+      break;
     case audioMasterVersion:
       ++record.versionCalls;
-      return options.versionAnswer;
-    case audioMasterCurrentId:
-      return effect ? effect->uniqueID : 0;
-    case audioMasterIdle:
-      return 0;
+      break;
     case audioMasterWantMidi:
       ++record.wantMidiCalls;
-      return 1;
-    case audioMasterGetTime:
-      return 0;
+      break;
     case audioMasterProcessEvents: {
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
       std::vector<VstMidiEvent> midi;
@@ -248,12 +237,38 @@ VstIntPtr Plugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void*
         }
       }
       record.sentEvents.push_back(std::move(midi));
-      return 1;
+      break;
     }
+    case audioMasterSizeWindow:
+      record.sizeWindow.push_back({index, static_cast<VstInt32>(value)});
+      break;
+    case audioMasterGetDirectory:
+      ++record.directoryCalls;
+      break;
+    default:
+      break;
+  }
+}
+
+VstIntPtr Plugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  switch (opcode) {
+    case audioMasterAutomate:
+      return 0;
+    case audioMasterVersion:
+      return options.versionAnswer;
+    case audioMasterCurrentId:
+      return effect ? effect->uniqueID : 0;
+    case audioMasterIdle:
+      return 0;
+    case audioMasterWantMidi:
+      return 1;
+    case audioMasterGetTime:
+      return 0;
+    case audioMasterProcessEvents:
+      return 1;
     case audioMasterIOChanged:
       return 0;
     case audioMasterSizeWindow:
-      record.sizeWindow.push_back({index, static_cast<VstInt32>(value)});
       return options.acceptSizeWindow ? 1 : 0;
     case audioMasterGetSampleRate:
       return static_cast<VstIntPtr>(options.sampleRate);
@@ -282,7 +297,6 @@ VstIntPtr Plugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void*
     case audioMasterGetLanguage:
       return 1;  // English
     case audioMasterGetDirectory:
-      ++record.directoryCalls;
       return options.directory.empty() ? 0 : reinterpret_cast<VstIntPtr>(options.directory.c_str());
     case audioMasterUpdateDisplay:
     case audioMasterBeginEdit:

@@ -31,6 +31,9 @@ struct HostOptions {
   bool acceptSizeWindow = true;
   float sampleRate = 48000.0f;
   VstInt32 blockSize = 64;
+  // Off for long sessions: callbacks then keep no HostRecord (nothing grows, and a callback from the
+  // audio thread takes no lock).
+  bool keepRecord = true;
 };
 
 struct AutomationRecord {
@@ -62,8 +65,7 @@ class Plugin {
   // and describes why in *error. A plug-in that refuses (entry returns null) gives error "refused".
   static std::unique_ptr<Plugin> Load(const std::string& path, const HostOptions& options = HostOptions(),
                                       std::string* error = nullptr);
-  // The same with an entry function already in the process (tests that build the plug-in's code into the
-  // test program); nothing is unloaded at the end.
+  // The same with a plug-in linked into this program: its entry point is called directly.
   using Entry = AEffect* (*)(audioMasterCallback);
   static std::unique_ptr<Plugin> FromEntry(Entry entry, const HostOptions& options = HostOptions(),
                                            std::string* error = nullptr);
@@ -116,10 +118,9 @@ class Plugin {
   void ClearRecord();
   // Replaces the default recording of audioMasterProcessEvents (e.g. to avoid allocating while measuring).
   void SetEventsHook(std::function<void(const VstEvents*)> hook);
-
-  // Sees every callback after it is recorded, outside the record's lock (so it may call the plug-in back, as
-  // hosts do); returns true when it answered (answer set). Host GUI styles use it for sizeWindow and
-  // updateDisplay. Any thread; a copy of the hook is called, without a lock held.
+  // Sees every other callback after it is recorded, outside the record's lock (so it may call the plug-in
+  // back, as hosts do); returns true when it answered (answer set). Host GUI styles use it for sizeWindow
+  // and updateDisplay. Any thread; a copy of the hook is called, without a lock held.
   using CallbackHook = std::function<bool(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt,
                                           VstIntPtr& answer)>;
   void SetCallbackHook(CallbackHook hook);
@@ -129,10 +130,9 @@ class Plugin {
 
  private:
   Plugin() = default;
-  // Calls the entry point with this instance answering its callbacks; false (and *error) when it refuses.
-  bool Enter(Entry entry, std::string* error);
-  // The recorded default answer of a callback.
-  VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+  static std::unique_ptr<Plugin> Create(Entry entry, void* module, const HostOptions& options, std::string* error);
+  void Note(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // records (locks)
+  VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // no lock
 
   void* module = nullptr;
   AEffect* effect = nullptr;

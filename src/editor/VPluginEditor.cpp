@@ -14,6 +14,7 @@
 #include "gui/core/VCursor.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VXError.h"
+#include "gui/dialog/VMessageDialog.h"
 #include "gui/resources/VGlobals.h"
 #include "gui/tooltip/VToolTip.h"
 #include "shell/VPlugin.h"
@@ -58,7 +59,7 @@ VPluginEditor::~VPluginEditor() {
   panel = nullptr;
   delete holder;
   holder = nullptr;
-  // The message dialog is deleted here once it exists.
+  delete messageDialog;
   messageDialog = nullptr;
 }
 
@@ -110,7 +111,7 @@ void VPluginEditor::BuildPanel() {
     const unsigned holderId = globals ? static_cast<unsigned>(globals->ExchangeId(0)) : 0;
     holder = new vela::gui::VControl(globals, nullptr, holderId, title, 0, 0, 0, kEditorWidth, kEditorHeight, 0,
                                      false);
-    // The message dialog is created here, once, when the dialogs exist.
+    messageDialog = new vela::gui::VMessageDialog();
     holder->SetSize(kEditorWidth, kEditorHeight);
     homeWindow = holder->GetWindow();
   }

@@ -22,6 +22,7 @@ class VPluginPanel;
 namespace vela::gui {
 class VControl;
 class VCursor;
+class VMessageDialog;
 }  // namespace vela::gui
 
 class VPluginEditor : public VEditorInterface {
@@ -61,6 +62,7 @@ class VPluginEditor : public VEditorInterface {
   VPluginPanel* GetPanel() const { return panel; }
   vela::gui::VControl* GetHolder() const { return holder; }
   unsigned long GetHomeWindow() const { return homeWindow; }
+  vela::gui::VMessageDialog* GetMessageDialog() const { return messageDialog; }
   unsigned long GetParentWindow() const { return parentWindow; }
   // How many times the panel was built (once, plus once per host that destroyed it with its window).
   int PanelBuilds() const { return panelBuilds; }
@@ -84,9 +86,8 @@ class VPluginEditor : public VEditorInterface {
   vela::gui::VCursor* cursor = nullptr;
   unsigned long parentWindow = 0;
   vela::gui::VControl* holder = nullptr;
-  // The message dialog (VMessageDialog) goes here once the dialogs exist: created at the first open, never
-  // shown by the editor itself, deleted last by the destructor.
-  void* messageDialog = nullptr;
+  // Created at the first open, never shown by the editor itself, deleted last by the destructor.
+  vela::gui::VMessageDialog* messageDialog = nullptr;
   unsigned long homeWindow = 0;
   std::atomic<uint8_t> indexedFlags[256];
 

@@ -68,8 +68,8 @@ void VTimerObject::Stop() {
   id = 0;
 }
 
-VTimer::VTimer(vela::gui::VControl* target, unsigned timerId, unsigned spareValue)
-    : control(target), period(0), spare(spareValue), id(timerId), started(false), worker(new VTimerObject()) {}
+VTimer::VTimer(vela::gui::VControl* target, unsigned timerId, unsigned)
+    : control(target), period(0), id(timerId), started(false), worker(new VTimerObject()) {}
 
 VTimer::~VTimer() {
   if (started) Stop();

@@ -52,6 +52,7 @@ class VTimerObject {
 
 class VTimer {
  public:
+  // spare is accepted and not kept (no timer uses it).
   VTimer(vela::gui::VControl* control, unsigned id, unsigned spare);
   virtual ~VTimer();
   VTimer(const VTimer&) = delete;
@@ -68,7 +69,6 @@ class VTimer {
  private:
   vela::gui::VControl* control;
   unsigned period;
-  unsigned spare;
   unsigned id;
   bool started;
   VTimerObject* worker;

@@ -103,8 +103,8 @@ void StopThread(VTimerThread* thread) {
 
 }  // namespace
 
-VTimerIdle::VTimerIdle(vela::gui::VControl* owner, int timerId, int ms, bool f)
-    : control(owner), function(nullptr), data(nullptr), id(timerId), period(ms), flag(f) {
+VTimerIdle::VTimerIdle(vela::gui::VControl*, int timerId, int ms, bool)
+    : function(nullptr), data(nullptr), id(timerId), period(ms) {
   IdleState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.idletimerrunning) return;

@@ -22,6 +22,7 @@ class VTimerIdle {
  public:
   using IdleFunction = void (**)(void*);
 
+  // The owner and the flag are not kept: the thread calls the registered function, never the control.
   VTimerIdle(vela::gui::VControl* control, int id, int period, bool flag);
   virtual ~VTimerIdle();
   VTimerIdle(const VTimerIdle&) = delete;
@@ -51,12 +52,10 @@ class VTimerIdle {
   static void SetCallWrapper(CallWrapper wrapper);
 
  private:
-  vela::gui::VControl* control;
   IdleFunction function;
   void* data;
   int id;
   int period;
-  bool flag;
 };
 
 }  // namespace vela::threading

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,23 @@ inline unsigned ChildCount(Display* d, Window w) {
   if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
   if (kids) XFree(kids);
   return n;
+}
+
+// Top-level windows titled name on the server; with viewableOnly, only those mapped and viewable.
+inline int TopLevelsNamed(Display* d, const char* name, bool viewableOnly = false) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  int found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    char* text = nullptr;
+    if (XFetchName(d, kids[i], &text) && text) {
+      if (std::strcmp(text, name) == 0 && (!viewableOnly || Attributes(d, kids[i]).map_state == IsViewable)) ++found;
+      XFree(text);
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
 }
 
 // Items of a format-32 property (empty when missing); type and format go to the out-parameters.

@@ -31,8 +31,7 @@ GC VDrawDevice::Get() { return context; }
 
 Drawable VDrawDevice::GetDrawable() { return drawable; }
 
-VDrawMemoryDevice::VDrawMemoryDevice(VDrawDevice* parent, VDrawBitmap* bitmap)
-    : parent(parent), bitmap(nullptr), ownContext(nullptr) {
+VDrawMemoryDevice::VDrawMemoryDevice(VDrawDevice*, VDrawBitmap* bitmap) : bitmap(nullptr), ownContext(nullptr) {
   Select(bitmap);
 }
 

@@ -31,7 +31,8 @@ class VDrawDevice {
 
 class VDrawMemoryDevice : public VDrawDevice {
  public:
-  // A graphics context of default values on the bitmap's pixmap; the bitmap stays the caller's.
+  // A graphics context of default values on the bitmap's pixmap; the bitmap stays the caller's. The parent
+  // is not kept: the pixmap lives on the root window, whatever device the control draws on.
   VDrawMemoryDevice(VDrawDevice* parent, VDrawBitmap* bitmap);
   ~VDrawMemoryDevice() override;
 
@@ -45,7 +46,6 @@ class VDrawMemoryDevice : public VDrawDevice {
  private:
   void FreeOwnContext();
 
-  VDrawDevice* parent;
   VDrawBitmap* bitmap;
   GC ownContext;
 };

@@ -11,16 +11,6 @@ namespace vela::gui {
 namespace {
 constexpr int kBlackEntry = 20;
 constexpr int kBlueEntry = 10;
-
-context::VDrawPen* SharedPen(int pixel) {
-  VStaticData* data = VStaticData::Instance();
-  return data ? data->FindPen(pixel) : nullptr;
-}
-
-context::VDrawBrush* SharedBrush(int pixel) {
-  VStaticData* data = VStaticData::Instance();
-  return data ? data->FindBrush(pixel) : nullptr;
-}
 }  // namespace
 
 void VControl::CreateContexts() {
@@ -60,15 +50,15 @@ void VControl::Draw(const VRect& r) {
     if (data) {
       const int black = VStaticData::TableColour(kBlackEntry);
       const int blue = VStaticData::TableColour(kBlueEntry);
-      drawing->SetPen(SharedPen(black));
-      drawing->SetBrush(SharedBrush(black));
+      drawing->SetPen(VStaticData::SharedPen(black));
+      drawing->SetBrush(VStaticData::SharedBrush(black));
       drawing->FillRect(r.x1, r.y1, r.x2, r.y1 + 10);
       drawing->FillRect(r.x1, r.y1, r.x1 + 10, r.y2);
       drawing->FillRect(r.x2 - 10, r.y1, r.x2, r.y2);
       drawing->FillRect(r.x1, r.y2 - 10, r.x2, r.y2);
-      drawing->SetPen(SharedPen(blue));
+      drawing->SetPen(VStaticData::SharedPen(blue));
       drawing->DrawRect(r);
-      drawing->SetBrush(SharedBrush(blue));
+      drawing->SetBrush(VStaticData::SharedBrush(blue));
       drawing->FillRect(r.x1 + 1, r.y1 + 1, r.x1 + 10, r.y1 + 10);
     }
   }
@@ -77,15 +67,15 @@ void VControl::Draw(const VRect& r) {
 
 void VControl::DrawOutlines(const VRect& r) {
   if (!(style & kStyleFrame) || !drawing) return;
-  drawing->SetPen(SharedPen(GetFrameColour(Enabled(), false)));
+  drawing->SetPen(VStaticData::SharedPen(GetFrameColour(Enabled(), false)));
   drawing->DrawRect(r);
 }
 
 void VControl::DrawBorder(const VRect& r) {
   if (!(style & kStyleKeepDecorations) || !drawing) return;
   const int black = VStaticData::TableColour(kBlackEntry);
-  drawing->SetPen(SharedPen(black));
-  drawing->SetBrush(SharedBrush(black));
+  drawing->SetPen(VStaticData::SharedPen(black));
+  drawing->SetBrush(VStaticData::SharedBrush(black));
   drawing->FillRect(r);
 }
 

@@ -45,6 +45,10 @@ int XErrorQuiet(Display*, XErrorEvent*) {
 }  // namespace
 
 VXErrorTrap::VXErrorTrap(Display* d, bool quiet) : display(d), previous(nullptr) {
+  // The display lock first, then the trap's: event handling holds the display lock (the GUI lock) when it
+  // sets a trap, so a trap set the other way round (trap, then a request that needs the display) on another
+  // thread would deadlock with it. Both locks are re-entrant on one thread.
+  if (display) XLockDisplay(display);
   TrapLock().lock();
   ClearXError();
   previous = XSetErrorHandler(quiet ? &XErrorQuiet : &XErrorReport);
@@ -53,6 +57,7 @@ VXErrorTrap::VXErrorTrap(Display* d, bool quiet) : display(d), previous(nullptr)
 VXErrorTrap::~VXErrorTrap() {
   XSetErrorHandler(previous);
   TrapLock().unlock();
+  if (display) XUnlockDisplay(display);
 }
 
 }  // namespace vela::gui

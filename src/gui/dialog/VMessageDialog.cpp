@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gui/context/VDrawFont.h"
+#include "gui/context/VTextExtent.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/resources/VGlobals.h"
 #include "gui/resources/VStaticData.h"
@@ -21,20 +22,6 @@ constexpr int kRounded = 0x10;
 constexpr int kTriggerType = 8;
 
 int C(int index) { return VStaticData::TableColour(index); }
-
-int LineHeight(const context::VDrawFont* font, const char* text, int length) {
-  int direction = 0, ascent = 0, descent = 0;
-  XCharStruct overall{};
-  XTextExtents(font->Metrics(), text, length, &direction, &ascent, &descent, &overall);
-  return ascent + descent;
-}
-
-int LineWidth(const context::VDrawFont* font, const char* text, int length) {
-  int direction = 0, ascent = 0, descent = 0;
-  XCharStruct overall{};
-  XTextExtents(font->Metrics(), text, length, &direction, &ascent, &descent, &overall);
-  return overall.width;
-}
 
 std::string ChildTitle(const VControl* dialog, const char* suffix) { return std::string(dialog->title.Text()) + suffix; }
 
@@ -104,26 +91,8 @@ void VMessageDialog::ParseEvent(VEvent* event) {
 }
 
 VMessageDialog::Measure VMessageDialog::MeasureMessage(const char* text, const context::VDrawFont* font) {
-  Measure m{0, 0};
-  if (!text || !*text || !font || !font->Metrics()) return m;
-  int lastHeight = -1;
-  int emptyHeight = -1;
-  for (const char* line = text;;) {
-    const char* end = std::strchr(line, '\n');
-    const int length = static_cast<int>(end ? end - line : static_cast<long>(std::strlen(line)));
-    if (length > 0) {
-      lastHeight = LineHeight(font, line, length);
-      m.widest = std::max(m.widest, LineWidth(font, line, length));
-      m.total += lastHeight;
-    } else {
-      // Fixed once, at the first empty line.
-      if (emptyHeight < 0) emptyHeight = lastHeight >= 0 ? lastHeight : LineHeight(font, "W", 1);
-      m.total += emptyHeight;
-    }
-    if (!end) break;
-    line = end + 1;
-  }
-  return m;
+  const context::VTextExtent block = context::MeasureLines(font, text);
+  return {block.width, block.height};
 }
 
 void VMessageDialog::SetMessage(const char* text, const char* titleArg) {
@@ -142,7 +111,7 @@ void VMessageDialog::SetMessage(const char* text, const char* titleArg) {
     titleLabel->Refresh();  // a new title of the old width resizes nothing, so nothing else repaints it
   }
   if (titleFont && titleFont->Metrics() && !titleText.Empty())
-    titleWidth = LineWidth(titleFont, titleText.Text(), static_cast<int>(titleText.Length()));
+    titleWidth = context::MeasureLine(titleFont, titleText.Text(), static_cast<int>(titleText.Length())).width;
 
   if (messageLabel) {
     messageLabel->SetLabel(message, messageFont, 0);

@@ -38,9 +38,8 @@ class VMessageDialog : public VDialog {
   const Text& GetTitle() const { return titleText; }
   context::VDrawFont* GetMessageFont() const { return messageFont; }
 
-  // The measured message for a font: the widest line and the sum of the line heights; an empty line is as
-  // high as the line measured before the first empty line (a "W" when none was). Without a font or text,
-  // both 0.
+  // The measured message for a font: the widest line and the sum of the line heights (the font's line
+  // height for every line, empty ones too). Without a font or text, both 0.
   struct Measure {
     int widest;
     int total;

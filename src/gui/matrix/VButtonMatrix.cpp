@@ -8,6 +8,7 @@
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
+#include "gui/context/VMemoryImage.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/matrix/VMatrixPortLabels.h"
 
@@ -84,12 +85,8 @@ VButtonMatrix::~VButtonMatrix() {
   RestoreDevice();
   if (ownsNoteNames) delete[] noteNames;
   noteNames = nullptr;
-  delete frontDevice;
-  delete backgroundDevice;
-  delete frontBitmap;
-  delete backgroundBitmap;
-  frontDevice = backgroundDevice = nullptr;
-  frontBitmap = backgroundBitmap = nullptr;
+  context::FreeMemoryImage(context::VMemoryImage{frontBitmap, frontDevice});
+  context::FreeMemoryImage(context::VMemoryImage{backgroundBitmap, backgroundDevice});
 }
 
 VButtonMatrix::Cell VButtonMatrix::CellAt(int x, int y) const {

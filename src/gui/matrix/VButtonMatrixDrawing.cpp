@@ -32,16 +32,6 @@ constexpr Look kLooks[] = {
     {kColourEditing, kColourEditing},
     {kColourEditing, kColourSelectedFill},
 };
-
-context::VDrawPen* Pen(int pixel) {
-  VStaticData* data = VStaticData::Instance();
-  return data ? data->FindPen(pixel) : nullptr;
-}
-
-context::VDrawBrush* Brush(int pixel) {
-  VStaticData* data = VStaticData::Instance();
-  return data ? data->FindBrush(pixel) : nullptr;
-}
 }  // namespace
 
 VButtonMatrix::CellLook VButtonMatrix::LookOf(int column, int row) const {
@@ -74,10 +64,10 @@ void VButtonMatrix::DrawCells(int c0, int c1, int r0, int r1) {
       if (looks[l].empty()) continue;
       const int colour = VStaticData::TableColour(pass == 0 ? kLooks[l].fill : kLooks[l].outline);
       if (pass == 0) {
-        drawing->SetBrush(Brush(colour));
+        drawing->SetBrush(VStaticData::SharedBrush(colour));
         for (int packed : looks[l]) drawing->FillRect(cellRect(packed));
       } else {
-        drawing->SetPen(Pen(colour));
+        drawing->SetPen(VStaticData::SharedPen(colour));
         for (int packed : looks[l]) drawing->DrawRect(cellRect(packed));
       }
     }
@@ -90,8 +80,8 @@ void VButtonMatrix::Restore(const Rect& r) {
 
 void VButtonMatrix::FillStrip(const Rect& r, int colour) {
   if (!drawing) return;
-  drawing->SetPen(Pen(colour));
-  drawing->SetBrush(Brush(colour));
+  drawing->SetPen(VStaticData::SharedPen(colour));
+  drawing->SetBrush(VStaticData::SharedBrush(colour));
   drawing->FillRect(r);
 }
 
@@ -187,7 +177,7 @@ void VButtonMatrix::DrawSelectionRect(Rect& old, bool final) {
   if (!SelectBuffer(frontDevice)) return;
   const int logic = drawing->GetLogic();
   drawing->SetLogic(kLogicEquiv);
-  drawing->SetPen(Pen(VStaticData::TableColour(kColourBand)));
+  drawing->SetPen(VStaticData::SharedPen(VStaticData::TableColour(kColourBand)));
   DrawBand(old);
   if (!final) DrawBand(rubberRect);
   drawing->SetLogic(logic);

@@ -40,6 +40,16 @@ int VStaticData::TableColour(int index) {
   return data ? data->Colour(index) : 0;
 }
 
+vela::gui::context::VDrawPen* VStaticData::SharedPen(int pixel) {
+  VStaticData* data = Instance();
+  return data ? data->FindPen(pixel) : nullptr;
+}
+
+vela::gui::context::VDrawBrush* VStaticData::SharedBrush(int pixel) {
+  VStaticData* data = Instance();
+  return data ? data->FindBrush(pixel) : nullptr;
+}
+
 void VStaticData::AddColours() {
   const bool display = vela::gui::ActiveDisplay() != nullptr;
   for (const Rgb& c : kStandardColours) AddColour(display ? VCOL(c.r, c.g, c.b) : 0);

@@ -25,6 +25,9 @@ class VStaticData {
   static void SetInstance(VStaticData* data);
   // Entry index of the load-time table; 0 when there is no instance or no such entry.
   static int TableColour(int index);
+  // The instance's FindPen (FindBrush) for pixel; null when there is no instance.
+  static vela::gui::context::VDrawPen* SharedPen(int pixel);
+  static vela::gui::context::VDrawBrush* SharedBrush(int pixel);
 
   // Appends the 29 standard colours in order (load time); 29 zero pixels when there is no display.
   void AddColours();

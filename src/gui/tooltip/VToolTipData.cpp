@@ -1,34 +1,16 @@
 #include "gui/tooltip/VToolTipData.h"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "gui/context/VDrawFont.h"
+#include "gui/context/VTextExtent.h"
 #include "gui/core/VControl.h"
 #include "gui/core/VDisplay.h"
 #include "gui/tooltip/VDrawObject.h"
 #include "gui/tooltip/VToolTip.h"
 
 namespace vela::gui {
-
-namespace {
-
-struct Extent {
-  int width;
-  int height;
-};
-
-// Width of the text and the font's line height (ascent + descent) as the server's metrics give them.
-Extent Measure(const context::VDrawFont* font, const char* text, int length) {
-  int direction = 0, ascent = 0, descent = 0;
-  XCharStruct overall{};
-  XTextExtents(font->Metrics(), text, length, &direction, &ascent, &descent, &overall);
-  return {overall.width, ascent + descent};
-}
-
-}  // namespace
 
 VToolTipData::VToolTipData(VToolTip* tip, VControl* owner, int where)
     : tooltip(tip), control(owner), bounds(0, 0, 0, 0), placement(where), width(16), height(16) {}
@@ -58,31 +40,16 @@ void VToolTipData::AddLabel(const Text& text) {
   int block = 0;
   const char* all = text.Text();
   if (std::strchr(all, '\n')) {
-    int total = 0;
-    int previous = -1;
-    for (const char* line = all;;) {
-      const char* end = std::strchr(line, '\n');
-      const int length = static_cast<int>(end ? end - line : static_cast<long>(std::strlen(line)));
-      Extent e{0, 0};
-      if (length > 0) {
-        e = Measure(font, line, length);
-      } else {
-        // An empty line is as high as the line before it (or a "W" when it comes first).
-        e.height = previous >= 0 ? previous : Measure(font, "W", 1).height;
-      }
-      previous = e.height;
-      total += e.height;
-      widest = std::max(widest, e.width);
-      if (!end) break;
-      line = end + 1;
-    }
+    const context::VTextExtent measured = context::MeasureLines(font, all);
+    const int total = measured.height;
+    widest = measured.width;
     text.Tokenize(lines, "\n\t\r");
     width = widest + 48;
     height = total + 20;
     block = total + 4;
   } else {
     const int length = static_cast<int>(text.Length());
-    const Extent e = length > 0 ? Measure(font, all, length) : Extent{0, 0};
+    const context::VTextExtent e = context::MeasureLine(font, all, length);
     widest = e.width;
     lines.push_back(text);
     width = widest + 48;

@@ -4,6 +4,7 @@
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
+#include "gui/context/VMemoryImage.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/widgets/VWidgetColours.h"
@@ -12,6 +13,7 @@ namespace vela::gui {
 
 using context::VDrawBitmap;
 using context::VDrawMemoryDevice;
+using context::VMemoryImage;
 using widgets::UsePen;
 using widgets::UsePenAndBrush;
 
@@ -36,12 +38,8 @@ VButton<V>::~VButton() {
 
 template <bool V>
 void VButton<V>::FreeBitmaps() {
-  delete deviceOff;
-  delete deviceOn;
-  delete bitmapOff;
-  delete bitmapOn;
-  deviceOff = deviceOn = nullptr;
-  bitmapOff = bitmapOn = nullptr;
+  context::FreeMemoryImage(VMemoryImage{bitmapOff, deviceOff});
+  context::FreeMemoryImage(VMemoryImage{bitmapOn, deviceOn});
 }
 
 template <bool V>
@@ -93,18 +91,11 @@ void VButton<V>::SetLabelAlternative(const char* text, bool shown) {
 template <bool V>
 void VButton<V>::AdoptBitmaps(VDrawBitmap* off, VDrawBitmap* on) {
   FreeBitmaps();
-  context::VDrawing* drawing = this->drawing;
-  if (off && on && off->GetPixmap() && on->GetPixmap() && drawing) {
-    bitmapOff = off;
-    bitmapOn = on;
-    deviceOff = new VDrawMemoryDevice(drawing->GetDevice(), bitmapOff);
-    deviceOn = new VDrawMemoryDevice(drawing->GetDevice(), bitmapOn);
+  if (context::AdoptMemoryImages(this->drawing, off, on, VMemoryImage{bitmapOff, deviceOff},
+                                 VMemoryImage{bitmapOn, deviceOn}))
     type |= kButtonBitmaps;
-    return;
-  }
-  type &= ~kButtonBitmaps;
-  delete off;
-  delete on;
+  else
+    type &= ~kButtonBitmaps;
 }
 
 template <bool V>

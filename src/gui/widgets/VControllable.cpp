@@ -6,12 +6,13 @@
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
+#include "gui/context/VMemoryImage.h"
 #include "gui/core/VGuiLock.h"
 
 namespace vela::gui {
 
 using context::VDrawBitmap;
-using context::VDrawMemoryDevice;
+using context::VMemoryImage;
 
 template <typename T, bool V>
 VControllable<T, V>::VControllable(VGlobals* g, VControl* p, unsigned controlId, const char* text, int controlStyle,
@@ -42,39 +43,26 @@ VControllable<T, V>::~VControllable() {
 
 template <typename T, bool V>
 void VControllable<T, V>::FreeImages() {
-  delete backgroundDevice;
-  delete handleDevice;
-  delete backgroundImage;
-  delete handleImage;
-  backgroundDevice = handleDevice = nullptr;
-  backgroundImage = handleImage = nullptr;
+  context::FreeMemoryImage(VMemoryImage{backgroundImage, backgroundDevice});
+  context::FreeMemoryImage(VMemoryImage{handleImage, handleDevice});
 }
 
 template <typename T, bool V>
 void VControllable<T, V>::FreeBuffer() {
-  delete bufferDevice;
-  delete buffer;
-  bufferDevice = nullptr;
-  buffer = nullptr;
+  context::FreeMemoryImage(VMemoryImage{buffer, bufferDevice});
 }
 
 template <typename T, bool V>
 void VControllable<T, V>::SetBitmaps(VDrawBitmap* background, VDrawBitmap* handle) {
   VGuiLock lock;
   FreeImages();
-  context::VDrawing* drawing = this->drawing;
-  if (background && handle && background->GetPixmap() && handle->GetPixmap() && drawing) {
-    backgroundImage = background;
-    handleImage = handle;
-    backgroundDevice = new VDrawMemoryDevice(drawing->GetDevice(), backgroundImage);
-    handleDevice = new VDrawMemoryDevice(drawing->GetDevice(), handleImage);
-    handleRect = VRect(0, 0, handleImage->Width(), handleImage->Height());
-    type |= kControlImages;
+  if (!context::AdoptMemoryImages(this->drawing, background, handle, VMemoryImage{backgroundImage, backgroundDevice},
+                                  VMemoryImage{handleImage, handleDevice})) {
+    type &= ~kControlImages;
     return;
   }
-  type &= ~kControlImages;
-  delete background;
-  delete handle;
+  handleRect = VRect(0, 0, handleImage->Width(), handleImage->Height());
+  type |= kControlImages;
 }
 
 template <typename T, bool V>
@@ -102,7 +90,7 @@ void VControllable<T, V>::SetDoubleBuffer() {
   VGuiLock lock;
   FreeBuffer();
   buffer = new VDrawBitmap(nullptr, bufferWidth, bufferHeight, false);
-  if (buffer->GetPixmap() && this->drawing) bufferDevice = new VDrawMemoryDevice(this->drawing->GetDevice(), buffer);
+  bufferDevice = context::MemoryDeviceFor(this->drawing, buffer);
 }
 
 template <typename T, bool V>

@@ -3,6 +3,7 @@
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
+#include "gui/context/VMemoryImage.h"
 #include "gui/core/VGuiLock.h"
 
 namespace vela::gui {
@@ -15,19 +16,14 @@ VImageLabel::VImageLabel(VGlobals* g, VControl* p, unsigned controlId, const cha
 
 VImageLabel::~VImageLabel() { FreeBackground(); }
 
-void VImageLabel::FreeBackground() {
-  delete backgroundDevice;
-  delete background;
-  backgroundDevice = nullptr;
-  background = nullptr;
-}
+void VImageLabel::FreeBackground() { context::FreeMemoryImage(context::VMemoryImage{background, backgroundDevice}); }
 
 void VImageLabel::LoadBackground(void* image, int w, int h) {
   VGuiLock lock;
   FreeBackground();
   background = new context::VDrawBitmap(image, w, h, false);
   // An image that did not load has no pixmap: no device, and nothing is drawn.
-  if (background->GetPixmap() && drawing) backgroundDevice = new context::VDrawMemoryDevice(drawing->GetDevice(), background);
+  backgroundDevice = context::MemoryDeviceFor(drawing, background);
 }
 
 void VImageLabel::Draw(const VRect&) {

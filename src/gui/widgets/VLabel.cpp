@@ -5,6 +5,7 @@
 
 #include "gui/context/VDrawFont.h"
 #include "gui/context/VDrawing.h"
+#include "gui/context/VTextExtent.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/widgets/VWidgetColours.h"
 
@@ -80,32 +81,9 @@ void VLabel<V>::SetLabel(const Text& text, context::VDrawFont* f, int a) {
 
 template <bool V>
 void VLabel<V>::Measure(const char* text) {
-  XFontStruct* metrics = font ? font->Metrics() : nullptr;
-  int widest = 0, total = 0;
-  int lastHeight = -1;
-  for (const char* line = text;;) {
-    const char* end = std::strchr(line, '\n');
-    const int length = static_cast<int>(end ? end - line : std::strlen(line));
-    int direction = 0, ascent = 0, descent = 0;
-    XCharStruct overall{};
-    if (length > 0) {
-      if (metrics) XTextExtents(metrics, line, length, &direction, &ascent, &descent, &overall);
-      widest = std::max(widest, static_cast<int>(overall.width));
-      lastHeight = ascent + descent;
-      total += lastHeight;
-    } else {
-      if (lastHeight < 0) {
-        if (metrics) XTextExtents(metrics, "W", 1, &direction, &ascent, &descent, &overall);
-        total += ascent + descent;
-      } else {
-        total += lastHeight;
-      }
-    }
-    if (!end) break;
-    line = end + 1;
-  }
-  textWidth = widest;
-  textHeight = total;
+  const context::VTextExtent block = context::MeasureLines(font, text);
+  textWidth = block.width;
+  textHeight = block.height;
 }
 
 template <bool V>

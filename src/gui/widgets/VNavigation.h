@@ -41,6 +41,7 @@ class VNavigation : public VWindow {
   // Makes the four arrows in thirds of the control, with their tooltips, the idle timer of 50 ms and the
   // background. Once, after font, tooltipText and the buffer are set.
   virtual void LoadControls(VToolTip* tooltip);
+  using VControl::LoadControls;  // the core's hook without a tooltip stays as it is
   // Paints the circular background into the buffer and asks for a repaint.
   void Redraw();
   // The idle thread's tick (data: the navigation).

@@ -1,0 +1,150 @@
+#include "BlockProcessor.h"
+
+#include <cstring>
+
+namespace quillon::host {
+
+namespace {
+// The processor whose Process runs on this thread: sends from anywhere else are not part of a block.
+thread_local BlockProcessor* processing = nullptr;
+
+int MessageLength(unsigned char status) {
+  if (status < 0x80) return 0;
+  if (status < 0xF0) return (status & 0xE0) == 0xC0 ? 2 : 3;
+  switch (status) {
+    case 0xF1:
+    case 0xF3:
+      return 2;
+    case 0xF2:
+      return 3;
+    case 0xF0:
+    case 0xF7:
+      return 0;
+    default:
+      return 1;
+  }
+}
+}  // namespace
+
+BlockProcessor::BlockProcessor(Plugin& p) : plugin(p) {
+  plugin.SetEventsHook([this](const VstEvents* events) {
+    if (processing == this)
+      Capture(events);
+    else
+      foreignSends.fetch_add(1, std::memory_order_relaxed);
+  });
+}
+
+BlockProcessor::~BlockProcessor() { plugin.SetEventsHook(nullptr); }
+
+void BlockProcessor::Begin() {
+  inCount = 0;
+  sysexCount = 0;
+  inUsed = 0;
+}
+
+bool BlockProcessor::AddInput(VstInt32 delta, const unsigned char* bytes, size_t size) {
+  if (!bytes || size == 0 || inCount >= kMaxEvents) {
+    droppedIn.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  if (size <= 3 && bytes[0] != 0xF0) {
+    VstMidiEvent& e = midi[inCount];
+    std::memset(&e, 0, sizeof(e));
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(VstMidiEvent);
+    e.deltaFrames = delta;
+    std::memcpy(e.midiData, bytes, size);
+    list.events[inCount++] = reinterpret_cast<VstEvent*>(&e);
+    return true;
+  }
+  if (size > kPoolBytes - inUsed) {
+    droppedIn.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  std::memcpy(inPool + inUsed, bytes, size);
+  VstMidiSysexEvent& e = sysex[sysexCount++];
+  std::memset(&e, 0, sizeof(e));
+  e.type = kVstSysExType;
+  e.byteSize = sizeof(VstMidiSysexEvent) - 8;
+  e.deltaFrames = delta;
+  e.dumpBytes = static_cast<VstInt32>(size);
+  e.sysexDump = reinterpret_cast<char*>(inPool + inUsed);
+  inUsed += size;
+  list.events[inCount++] = reinterpret_cast<VstEvent*>(&e);
+  return true;
+}
+
+void BlockProcessor::Process(float* const* inputs, float* const* outputs, VstInt32 blockFrames) {
+  frames = blockFrames > 0 ? blockFrames : 1;
+  outCount = 0;
+  outUsed = 0;
+  for (int i = 0; i < inCount; ++i) {
+    VstEvent* e = list.events[i];
+    if (e->deltaFrames < 0) e->deltaFrames = 0;
+    if (e->deltaFrames >= frames) e->deltaFrames = frames - 1;
+  }
+  AEffect* effect = plugin.Effect();
+  processing = this;
+  if (inCount > 0) {
+    list.numEvents = inCount;
+    list.reserved = 0;
+    plugin.SendEvents(reinterpret_cast<VstEvents*>(&list));
+  }
+  float** in = const_cast<float**>(inputs);
+  float** out = const_cast<float**>(outputs);
+  if (effect->flags & effFlagsCanReplacing) {
+    plugin.ProcessReplacing(in, out, blockFrames);
+  } else {
+    for (VstInt32 c = 0; c < effect->numOutputs; ++c) std::memset(out[c], 0, sizeof(float) * blockFrames);
+    plugin.Process(in, out, blockFrames);
+  }
+  processing = nullptr;
+  inCount = 0;
+  sysexCount = 0;
+  inUsed = 0;
+}
+
+void BlockProcessor::Capture(const VstEvents* events) {
+  if (!events) return;
+  VstEvent* const* slots = &events->events[0];  // numEvents long, beyond the declared two
+  for (VstInt32 i = 0; i < events->numEvents; ++i) {
+    const VstEvent* e = slots[i];
+    if (!e) continue;
+    if (e->type == kVstMidiType) {
+      const unsigned char* data = reinterpret_cast<const unsigned char*>(reinterpret_cast<const VstMidiEvent*>(e)->midiData);
+      const int length = MessageLength(data[0]);
+      Keep(e->deltaFrames, data, length ? length : 3);
+    } else if (e->type == kVstSysExType) {
+      const VstMidiSysexEvent* s = reinterpret_cast<const VstMidiSysexEvent*>(e);
+      if (s->sysexDump && s->dumpBytes > 0)
+        Keep(e->deltaFrames, reinterpret_cast<const unsigned char*>(s->sysexDump), static_cast<size_t>(s->dumpBytes));
+    } else {
+      droppedOut.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+}
+
+void BlockProcessor::Keep(VstInt32 delta, const unsigned char* bytes, size_t size) {
+  if (outCount >= kMaxEvents || size > kPoolBytes - outUsed) {
+    droppedOut.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  if (delta < 0) delta = 0;
+  if (delta >= frames) delta = frames - 1;
+  std::memcpy(outPool + outUsed, bytes, size);
+  BlockEvent event;
+  event.delta = delta;
+  event.offset = static_cast<uint32_t>(outUsed);
+  event.size = static_cast<uint32_t>(size);
+  outUsed += size;
+  // Insertion keeps the list sorted and stable: plug-ins send mostly in order, so this is a few compares.
+  int at = outCount++;
+  while (at > 0 && outEvents[at - 1].delta > delta) {
+    outEvents[at] = outEvents[at - 1];
+    --at;
+  }
+  outEvents[at] = event;
+}
+
+}  // namespace quillon::host

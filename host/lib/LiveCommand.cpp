@@ -1,0 +1,223 @@
+#include "LiveCommand.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "JackClient.h"
+#include "LiveBank.h"
+#include "LiveEditor.h"
+#include "LiveEngine.h"
+#include "MidiFile.h"
+#include "MidiLog.h"
+#include "PluginSetup.h"
+
+namespace quillon::host {
+
+namespace {
+
+std::vector<CommandOption> LiveOptions() {
+  return {
+      {"name", true, "JACK client name (default: quillon)"},
+      {"connect-in", true, "connect this JACK MIDI output port to our MIDI input at start"},
+      {"connect-out", true, "connect our MIDI output to this JACK MIDI input port at start"},
+      {"bank", true, "the bank file for this run, instead of $XDG_CONFIG_HOME/quillon/live.fxb (read at start, saved at exit)"},
+      {"program", true, "then select this program (0-based)"},
+      {"preset", true, "then load this program file (.fxp) into the current program"},
+      {"no-editor", false, "do not open the plug-in's editor"},
+      {"print", false, "print every MIDI message in and out as it passes"},
+  };
+}
+
+// SIGINT and SIGTERM arrive through a descriptor: blocked before JACK starts its threads (they inherit
+// the mask), so no handler ever runs inside the process callback.
+class SignalWatch {
+ public:
+  SignalWatch() {
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);  // the terminal went away: save the bank all the same
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+    fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  }
+  ~SignalWatch() {
+    if (fd >= 0) close(fd);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  int Fd() const { return fd; }
+  // The signal that arrived, 0 for none.
+  int Take() {
+    signalfd_siginfo info;
+    if (fd >= 0 && read(fd, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) return static_cast<int>(info.ssi_signo);
+    return 0;
+  }
+
+ private:
+  sigset_t set;
+  sigset_t previous;
+  int fd = -1;
+};
+
+// One line per message: direction, seconds since the client started, JACK frame, bytes, meaning.
+void PrintMessages(MidiLog& log, uint64_t origin, double rate, std::ostream& out) {
+  MidiLogRecord r;
+  bool any = false;
+  while (log.Pop(&r)) {
+    char head[96];
+    std::snprintf(head, sizeof(head), "%-4s %10.4f s %12llu  ", r.output ? "out" : "in",
+                  static_cast<double>(static_cast<uint32_t>(r.frame - origin)) / rate, static_cast<unsigned long long>(r.frame));
+    std::string bytes;
+    for (int i = 0; i < r.size; ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof(hex), i ? " %02x" : "%02x", r.bytes[i]);
+      bytes += hex;
+    }
+    const std::string meaning = r.length > r.size ? "sysex (" + std::to_string(r.length) + " bytes)"
+                                                  : DescribeMidi(std::vector<unsigned char>(r.bytes, r.bytes + r.size));
+    char line[192];
+    std::snprintf(line, sizeof(line), "%s%-9s  %s\n", head, bytes.c_str(), meaning.c_str());
+    out << line;
+    any = true;
+  }
+  if (any) out << std::flush;
+}
+
+const char* Plural(uint64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
+  if (args.positional.size() != 1) {
+    err << "quillon-host live: give the plug-in file\n";
+    return 2;
+  }
+  const std::string bankPath = args.Has("bank") ? args.Value("bank") : DefaultLiveBankPath();
+  if (bankPath.empty()) {
+    err << "quillon-host live: neither XDG_CONFIG_HOME nor HOME names a folder for the bank; give one with --bank\n";
+    return 2;
+  }
+  SignalWatch signals;
+  std::string error;
+  std::unique_ptr<JackClient> client = JackClient::Open(args.Value("name", "quillon"), &error);
+  if (!client) {
+    err << "quillon-host live: " << error << "\n";
+    return 1;
+  }
+
+  HostOptions options = args.host;
+  options.sampleRate = static_cast<float>(client->SampleRate());
+  options.blockSize = static_cast<VstInt32>(client->BufferSize());
+  options.keepRecord = false;  // a session runs for hours: nothing may grow, and the audio thread never locks
+  std::unique_ptr<Plugin> plugin = StartPlugin(args.positional[0], options, "live", err);
+  if (!plugin) return 1;
+
+  const LiveBankStart bank = LoadLiveBank(*plugin, bankPath);
+  if (bank.state == LiveBankStart::State::Damaged) err << "quillon-host live: " << bank.message << "\n";
+  CommandArgs setup = args;
+  setup.values.erase("bank");
+  if (!ApplyProgramSetup(*plugin, setup, "live", err)) return 1;
+
+  LiveEngine engine(*client, *plugin);
+  std::unique_ptr<MidiLog> log;
+  if (args.Has("print")) {
+    log = std::make_unique<MidiLog>();
+    engine.SetLog(log.get());
+  }
+  // Read before the audio thread runs: from now on the main thread leaves the plug-in's state to it.
+  const std::string name = plugin->EffectName();
+  const VstInt32 program = plugin->CurrentProgram();
+  const std::string programName = plugin->CurrentProgramName();
+  const uint64_t origin = jack_frame_time(client->Handle());
+  if (!engine.Setup(&error) || !client->Activate(&error)) {
+    err << "quillon-host live: " << error << "\n";
+    return 1;
+  }
+  if (args.Has("connect-in") && !client->Connect(args.Value("connect-in"), engine.MidiInName(), &error))
+    err << "quillon-host live: --connect-in: " << error << "\n";
+  if (args.Has("connect-out") && !client->Connect(engine.MidiOutName(), args.Value("connect-out"), &error))
+    err << "quillon-host live: --connect-out: " << error << "\n";
+
+  std::unique_ptr<LiveEditor> editor;
+  std::string editorState = "off (--no-editor)";
+  if (!args.Has("no-editor")) {
+    if (!(plugin->Effect()->flags & effFlagsHasEditor)) {
+      editorState = "none (the plug-in has no editor)";
+    } else if (!(editor = LiveEditor::Open(*plugin, name + " - " + client->Name(), &error))) {
+      err << "quillon-host live: " << error << ": running without the editor, as with --no-editor\n";
+      editorState = "off (no display)";
+    } else {
+      editorState = "open in window 0x" + [&] {
+        char hex[32];
+        std::snprintf(hex, sizeof(hex), "%lx", editor->WindowId());
+        return std::string(hex);
+      }();
+    }
+  }
+
+  const char* bankState = bank.state == LiveBankStart::State::Loaded    ? " (loaded)"
+                          : bank.state == LiveBankStart::State::Missing ? " (none saved yet)"
+                                                                        : " (damaged, not loaded)";
+  out << "quillon-host live: \"" << name << "\" as JACK client '" << client->Name() << "' at " << client->SampleRate()
+      << " Hz, " << client->BufferSize() << " frames per period\n"
+      << "  MIDI in " << engine.MidiInName() << ", MIDI out " << engine.MidiOutName() << ", audio "
+      << engine.AudioInputs() << " in / " << engine.AudioOutputs() << " out\n"
+      << "  bank " << bankPath << bankState << ", program " << program << " \"" << programName << "\"\n"
+      << "  editor " << editorState << "\n"
+      << "  stop with Ctrl+C" << (editor ? " or by closing the window" : "") << "; the bank is saved then\n"
+      << std::flush;
+
+  int stopSignal = 0;
+  while (!stopSignal && !client->ServerGone() && !(editor && editor->Closed())) {
+    pollfd fds[3] = {{signals.Fd(), POLLIN, 0}, {client->ShutdownFd(), POLLIN, 0}, {editor ? editor->Fd() : -1, POLLIN, 0}};
+    // The editor wants its idle call about every 40 ms; printing looks at the log every 20 ms.
+    int timeout = editor ? std::max(editor->Idle(), 1) : -1;
+    if (log) timeout = timeout < 0 ? 20 : std::min(timeout, 20);
+    poll(fds, 3, timeout);
+    stopSignal = signals.Take();
+    if (editor) editor->Pump();
+    if (log) PrintMessages(*log, origin, client->SampleRate(), out);
+  }
+
+  const bool serverGone = client->ServerGone();
+  editor.reset();
+  client->Deactivate();
+  engine.Quiesce();
+  if (log) {
+    PrintMessages(*log, origin, client->SampleRate(), out);
+    if (log->Dropped()) out << "quillon-host live: " << log->Dropped() << " messages not printed (the log was full)\n";
+  }
+  if (serverGone) err << "quillon-host live: " << client->ShutdownReason() << "\n";
+  out << "quillon-host live: stopping"
+      << (stopSignal ? std::string(" on ") + strsignal(stopSignal) : serverGone ? " (JACK server gone)" : " (window closed)")
+      << " after " << engine.Periods() << " periods, " << engine.EventsIn() << " MIDI "
+      << Plural(engine.EventsIn(), "event", "events") << " in, " << engine.EventsOut() << " out";
+  if (engine.Dropped()) out << ", " << engine.Dropped() << " dropped";
+  out << "\n";
+  int rc = serverGone ? 1 : 0;
+  if (!bank.maySave) {
+    out << "quillon-host live: the bank is not saved: " << bankPath << " was not moved aside\n";
+  } else if (SaveLiveBank(*plugin, bankPath, &error)) {
+    out << "quillon-host live: saved the bank to " << bankPath << "\n";
+  } else {
+    err << "quillon-host live: the bank is not saved: " << error << "\n";
+    rc = 1;
+  }
+  out << std::flush;
+  return rc;
+}
+
+}  // namespace
+
+HostCommand LiveCommand() {
+  return {"live",
+          "live [--name quillon] [--connect-in PORT] [--connect-out PORT] [--bank F.fxb] [--program N] [--preset F.fxp] "
+          "[--no-editor] [--print] PLUGIN.so",
+          "run the plug-in as a JACK client with its editor, MIDI in and out, keeping its bank between runs",
+          LiveOptions(), &RunLive};
+}
+
+}  // namespace quillon::host
