@@ -270,11 +270,11 @@ TEST_F(EditorBridge, AHostThatClosesItsDisplayOrPassesAnotherLeavesTheEditorWork
     ASSERT_EQ(host.Open(*p.plugin), 1);
     unsigned long pixel = 0;
     auto drawn = [&] {
-      return quillon::test::ReadPixel(host.GetDisplay(), host.GetWindow(), 100, 200, pixel) && pixel == grey;
+      return quillon::test::ReadPixel(host.GetDisplay(), host.GetWindow(), 12, 300, pixel) && pixel == grey;
     };
     EXPECT_TRUE(host.PumpUntil(3000, drawn, p.plugin.get()));
     const int before = p.editor->Panel()->presses.load();
-    quillon::test::ClickAt(host.GetDisplay(), host.GetWindow(), 250, 250);
+    quillon::test::ClickAt(host.GetDisplay(), host.GetWindow(), 14, 350);
     EXPECT_TRUE(host.PumpUntil(3000, [&] { return p.editor->Panel()->presses.load() == before + 1; }, p.plugin.get()));
     host.Close(*p.plugin);
   }

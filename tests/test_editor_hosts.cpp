@@ -27,12 +27,13 @@ const Style kStyles[] = {
     {"bare", EditorMode::kBare},
 };
 
-// Inside the panel's framed background: dark grey inside, black in the frame (points dx to the right).
+// Inside the panel's framed background: dark grey inside, black in the frame (the frame point dx to the right).
 bool PanelDrawn(EditorWindow& host, int dx = 0) {
   const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(24));
   const unsigned long black = static_cast<unsigned long>(VStaticData::TableColour(20));
   unsigned long inside = 0, frame = 0;
-  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 100 + dx, 200, inside) &&
+  // The strip right of the grid is the panel's own background in every picture of it.
+  return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 545, 300, inside) &&
          inside == grey && ReadPixel(host.GetDisplay(), host.GetWindow(), 200 + dx, 5, frame) && frame == black;
 }
 
@@ -63,7 +64,7 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
 
       const int before = panel->presses.load();
-      ClickAt(host.GetDisplay(), host.GetWindow(), 280, 300);
+      ClickAt(host.GetDisplay(), host.GetWindow(), 14, 350);
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return panel->presses.load() > before; }, p.plugin.get()));
       host.PumpFor(300, p.plugin.get());  // a few more ticks of every kind: nothing arrives twice
       EXPECT_EQ(panel->presses.load(), before + 1);
@@ -127,9 +128,9 @@ TEST_F(EditorHosts, TwoInstancesOpenAtOnceEachGetTheirOwnClicksOnce) {
       return predicate();
     };
     EXPECT_TRUE(pump(3000, [&] { return PanelDrawn(hostA, kShift) && PanelDrawn(hostB); }));
-    ClickAt(hostA.GetDisplay(), hostA.GetWindow(), 100 + kShift, 300);
-    ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 280, 300);
-    ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 200, 400);
+    ClickAt(hostA.GetDisplay(), hostA.GetWindow(), 545, 300);
+    ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 14, 300);
+    ClickAt(hostB.GetDisplay(), hostB.GetWindow(), 14, 400);
     EXPECT_TRUE(pump(3000, [&] {
       return a.editor->Panel()->presses.load() == 1 && b.editor->Panel()->presses.load() == 2;
     }));
@@ -155,7 +156,7 @@ TEST_F(EditorHosts, WhenTheHostStopsIdlingTheIdleThreadTakesTheEventsOver) {
   host.PumpFor(400);
   EXPECT_FALSE(p.editor->HostDrives());
   const int before = panel->presses.load();
-  ClickAt(host.GetDisplay(), host.GetWindow(), 280, 300);
+  ClickAt(host.GetDisplay(), host.GetWindow(), 14, 350);
   EXPECT_TRUE(host.PumpUntil(3000, [&] { return panel->presses.load() > before; }));
   // The host idles again: it takes over at its next call, and nothing is handled twice.
   host.PumpFor(300, p.plugin.get());

@@ -16,6 +16,7 @@
 #include "gui/core/VXError.h"
 #include "gui/dialog/VMessageDialog.h"
 #include "gui/resources/VGlobals.h"
+#include "gui/tooltip/VToolTip.h"
 #include "shell/VPlugin.h"
 
 namespace {
@@ -28,6 +29,8 @@ constexpr int kCloseWaitMs = 25;
 // Every open and close happens on the host's thread, so a plain pointer walk is enough here.
 void ForgetWindows(vela::gui::VControl* control) {
   if (!control) return;
+  // The tooltip lives on the root window: the host's window did not take it along.
+  if (dynamic_cast<vela::gui::VToolTip*>(control)) return;
   control->window = 0;
   if (auto* w = dynamic_cast<vela::gui::VWindow*>(control))
     for (const auto& child : w->Children()) ForgetWindows(child.first);
@@ -187,7 +190,11 @@ bool VPluginEditor::open(void* window) {
   plugin->editorClosed.store(false, std::memory_order_release);
   plugin->mutex.Unlock();
   isOpenFlag.store(true);
-  postUpdate();
+  // The first full refresh is made here, on the host's thread, rather than on the next idle tick: a host
+  // that destroys its window without effEditClose (MusE) does so on this thread, so this refresh's repaint
+  // requests never meet windows that are already gone. Requests posted while closed are covered by it.
+  fullRefresh.store(0);
+  update();
   return true;
 }
 

@@ -92,14 +92,15 @@ void VSTPlugin::RouteNoteOn(VstMidiEvent& e, int channel, int note) {
 }
 
 void VSTPlugin::Learn(int channel, int note) {
-  if (!learnHaveInput) {
-    learnInChannel = channel;
-    learnInNote = note;
-    learnHaveInput = true;
+  // The editor reads and resets these fields on its own threads.
+  if (!vela::engine::LoadRelaxed(learnHaveInput)) {
+    vela::engine::StoreRelaxed(learnInChannel, channel);
+    vela::engine::StoreRelaxed(learnInNote, note);
+    vela::engine::StoreRelaxed(learnHaveInput, true);
   } else {
-    learnOutChannel = channel;
-    learnHaveInput = false;
-    learnOutNote = note;
+    vela::engine::StoreRelaxed(learnOutChannel, channel);
+    vela::engine::StoreRelaxed(learnHaveInput, false);
+    vela::engine::StoreRelaxed(learnOutNote, note);
   }
   ApplyParameter(9, 0.0f, true);  // only tells the editor
 }

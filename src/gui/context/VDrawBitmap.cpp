@@ -6,6 +6,31 @@
 
 namespace vela::gui::context {
 
+namespace {
+// On a TrueColor visual a colour's pixel follows from its red, green and blue alone. Xpm's own allocator
+// asks the server for every colour of an image (one round trip each, some 600 for the editor's images);
+// this computes them here. Named colours still go through XParseColor.
+unsigned long Channel(unsigned short value, unsigned long mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1u)) ++shift;
+  int bits = 0;
+  while ((mask >> (shift + bits)) & 1u) ++bits;
+  return (static_cast<unsigned long>(value) >> (16 - bits)) << shift;
+}
+
+int TrueColourAlloc(Display* display, Colormap colormap, char* name, XColor* colour, void* closure) {
+  if (name && !XParseColor(display, colormap, name, colour)) return -1;
+  const Visual* visual = static_cast<const Visual*>(closure);
+  colour->pixel = Channel(colour->red, visual->red_mask) | Channel(colour->green, visual->green_mask) |
+                  Channel(colour->blue, visual->blue_mask);
+  return 1;
+}
+
+// Nothing was allocated in the server's colormap.
+int TrueColourFree(Display*, Colormap, Pixel*, int, void*) { return 0; }
+}  // namespace
+
 VDrawBitmap::VDrawBitmap() : width(0), height(0), flag(false), pixmap(0) {}
 
 VDrawBitmap::VDrawBitmap(void* xpmData, int width, int height, bool flag) : VDrawBitmap() {
@@ -36,6 +61,15 @@ void VDrawBitmap::Create(void* xpmData, int w, int h, bool f) {
   XpmAttributes attributes{};
   attributes.valuemask = XpmCloseness | XpmReturnInfos;
   attributes.closeness = kXpmCloseness;
+  if (display) {
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    if (visual && visual->c_class == TrueColor) {
+      attributes.valuemask |= XpmAllocColor | XpmFreeColors | XpmColorClosure;
+      attributes.alloc_color = &TrueColourAlloc;
+      attributes.free_colors = &TrueColourFree;
+      attributes.color_closure = visual;
+    }
+  }
   Pixmap created = 0;
   int status = XpmNoMemory;
   if (display) {

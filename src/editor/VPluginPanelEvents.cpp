@@ -1,0 +1,345 @@
+// VPluginPanel: what the controls' events do to the engine, and MIDI learn.
+//
+// Every entry here runs with the GUI lock held (the event procedure, the timer thread and the idle thread
+// take it), so the panel's learn state is only touched by one thread at a time. The audio thread reads
+// the program arrays and the learn fields meanwhile: all of those accesses are relaxed atomic ones.
+#include "editor/VPluginPanel.h"
+
+#include "editor/VPluginEditor.h"
+#include "engine/VRelaxed.h"
+#include "engine/VSTPlugin.h"
+#include "gui/core/VGuiLock.h"
+#include "gui/matrix/VButtonMatrix128.h"
+#include "gui/resources/VStaticData.h"
+#include "gui/widgets/VButton.h"
+#include "gui/widgets/VDial.h"
+#include "gui/widgets/VImageLabel.h"
+#include "gui/widgets/VLabel.h"
+#include "gui/widgets/VNavigation.h"
+#include "threading/VTimer.h"
+
+using vela::engine::AndRelaxed;
+using vela::engine::LoadRelaxed;
+using vela::engine::OrRelaxed;
+using vela::engine::StoreRelaxed;
+using vela::gui::VEvent;
+
+namespace {
+constexpr unsigned kLearnBlinkMs = 222;
+constexpr float kNoteScale = 0.007874016f;  // 1 / 127 in single precision
+
+int Colour(int entry) { return VStaticData::TableColour(entry); }
+
+uint32_t Bit(int n) { return 1u << (n & 31); }
+}  // namespace
+
+bool VPluginPanel::EditingCell(int& in, int& out) const {
+  in = out = -1;
+  if (!matrix || !matrix->editEnabled || matrix->editCell < 0 || matrix->columns <= 0) return false;
+  in = matrix->editCell / matrix->columns;
+  out = matrix->editCell % matrix->columns;
+  if (in >= kNumNotes || out >= kNumNotes) {
+    in = out = -1;
+    return false;
+  }
+  return true;
+}
+
+void VPluginPanel::Notify(int index) {
+  if (plugin) plugin->setParameter(index, 0.0f);
+  if (editor) editor->NoteEdit();
+}
+
+void VPluginPanel::ParseEvent(VEvent* event) {
+  if (!event || !EventHandled(event->type)) return;
+  switch (event->type) {
+    case vela::gui::kEventNotify:
+      ControlNotified(event);
+      break;
+    case vela::gui::kEventConnection:
+      if (matrix && event->sender == matrix)
+        MatrixChanged(event);
+      else if (navigation && event->sender == navigation)
+        NavigationMoved(event);
+      break;
+    case vela::gui::kEventTimer:
+      if (learnTimer && event->value2 == static_cast<int>(learnTimer->Id())) LearnTick();
+      break;
+    default:
+      break;
+  }
+}
+
+void VPluginPanel::ControlNotified(VEvent* event) {
+  if (!event->sender || !plugin) return;
+  const unsigned sender = event->sender->GetId();
+  auto is = [sender](const vela::gui::VControl* control) { return control && control->GetId() == sender; };
+  auto value = [](Button* button) { return button->GetValue() > 0 ? 1.0f : 0.0f; };
+  int in = -1, out = -1;
+
+  if (is(logoLabel)) {
+    logoLabel->Hide();
+  } else if (is(thruButton)) {
+    plugin->setParameterAutomated(2, value(thruButton));
+  } else if (is(clearButton)) {
+    plugin->setParameterAutomated(1, 1.0f);
+    plugin->setParameterAutomated(1, 0.0f);
+  } else if (is(resetButton)) {
+    plugin->setParameterAutomated(0, 1.0f);
+    plugin->setParameterAutomated(0, 0.0f);
+  } else if (is(presetsButton)) {
+    plugin->setParameterAutomated(3, value(presetsButton));
+  } else if (is(labelsButton)) {
+    plugin->setParameterAutomated(4, value(labelsButton));
+  } else if (is(highlightButton)) {
+    plugin->setParameterAutomated(5, value(highlightButton));
+  } else if (is(copyButton)) {
+    plugin->copySelProgram();
+  } else if (is(pasteButton)) {
+    plugin->pasteSelProgram();
+    if (editor) editor->NoteEdit();
+  } else if (channelButtons.size() == 17 && channelButtons[0] && channelButtons[16] &&
+             sender >= channelButtons[0]->GetId() && sender < channelButtons[16]->GetId()) {
+    const unsigned k = sender - channelButtons[0]->GetId();
+    if (k < 16 && EditingCell(in, out)) {
+      uint16_t& mask = plugin->CurrentProgram().channels[in][out];
+      if (channelButtons[k]->GetValue() > 0)
+        OrRelaxed(mask, 1u << k);
+      else
+        AndRelaxed(mask, ~(1u << k));
+      Notify();
+    }
+  } else if (is(channelButtons.size() == 17 ? channelButtons[16] : nullptr)) {
+    if (EditingCell(in, out)) {
+      if (channelButtons[16]->GetValue() > 0) StoreRelaxed(plugin->CurrentProgram().channels[in][out], 0);
+      Notify();
+    }
+  } else if (is(matrix)) {
+    StoreRelaxed(plugin->CurrentProgram().selectedNote, event->value2);
+    Notify();
+  } else if (is(focusLabel)) {
+    if (matrix) matrix->Focus(!(matrix->GetState() & vela::gui::kStateFocused));
+  } else if (is(selectAllButton)) {
+    if (matrix) {
+      matrix->selection.clear();
+      for (int c = 0; c < 128; ++c)
+        for (int r = 0; r < 128; ++r)
+          if (matrix->IsConnected(c, r)) matrix->selection.push_back(vela::gui::VMatrixSelection::Cell(c, r));
+      matrix->DrawAll();
+    }
+  } else if (is(selectNoneButton)) {
+    if (matrix) {
+      matrix->selection.clear();
+      matrix->DrawAll();
+    }
+  } else if (is(convertButton)) {
+    if (EditingCell(in, out)) {
+      uint32_t& word = plugin->CurrentProgram().ccRoutes[in][out >> 5];
+      const bool on = convertButton->GetValue() > 0;
+      if (on)
+        OrRelaxed(word, Bit(out));
+      else
+        AndRelaxed(word, ~Bit(out));
+      // Notes already started as notes end as notes, not as controllers.
+      if (on) plugin->releaseInputNote(in);
+      Notify(8);
+    }
+  } else if (is(learnInButton)) {
+    LearnInClicked();
+  } else if (is(learnOutButton)) {
+    LearnOutClicked();
+  }
+}
+
+void VPluginPanel::MatrixChanged(VEvent* event) {
+  if (!event->data || !plugin) return;
+  const auto* record = static_cast<const vela::gui::VMatrixConnection*>(event->data);
+  const int x0 = record->column, y0 = record->row, x1 = record->newColumn, y1 = record->newRow;
+  auto inGrid = [](int n) { return n >= 0 && n < kNumNotes; };
+  if (record->moved == 0) {
+    plugin->setParameter(10, static_cast<float>(x0) * kNoteScale);
+    if (editor) editor->NoteEdit();
+  } else if (record->moved == 1) {
+    if (!inGrid(x0) || !inGrid(y0) || !inGrid(x1) || !inGrid(y1)) return;
+    VSTPluginProgram& program = plugin->CurrentProgram();
+    const bool converted = (AndRelaxed(program.ccRoutes[x0][y0 >> 5], ~Bit(y0)) & Bit(y0)) != 0;
+    AndRelaxed(program.ccRoutes[x1][y1 >> 5], ~Bit(y1));
+    if (converted) OrRelaxed(program.ccRoutes[x1][y1 >> 5], Bit(y1));
+    StoreRelaxed(program.channels[x1][y1], LoadRelaxed(program.channels[x0][y0]));
+    StoreRelaxed(program.channels[x0][y0], 0);
+    Notify();
+  }
+}
+
+void VPluginPanel::NavigationMoved(VEvent* event) {
+  if (!matrix) return;
+  // Arrows: 0 up, 1 left, 2 right, 3 down; the matrix's moves: 0 up, 1 down, 2 left, 3 right.
+  static const int kMoves[4] = {0, 2, 3, 1};
+  if (event->value2 >= 0 && event->value2 < 4) matrix->MoveSelection(kMoves[event->value2]);
+}
+
+// ---- MIDI learn ----
+
+void VPluginPanel::LearnColour(Button* button, int entry) {
+  if (!button) return;
+  button->SetBackground(Colour(entry), true);
+  button->Refresh();
+}
+
+void VPluginPanel::LearnTick() {
+  if (!plugin || !learnInButton || !learnOutButton) return;
+  if (learnWaitingOutput) {
+    if (learnStepPending) {
+      learnStepPending = false;
+      StoreRelaxed(plugin->learnHaveInput, true);  // the next note played is the output note
+      LearnColour(learnInButton, 4);
+      learnInButton->SetValue(0, false);
+      learnOutButton->SetValue(1, false);
+    }
+    LearnColour(learnOutButton, blinkPhase ? 4 : 26);
+  } else {
+    if (learnStepPending) {
+      learnStepPending = false;
+      StoreRelaxed(plugin->learnHaveInput, false);
+      LearnColour(learnOutButton, 4);
+      learnOutButton->SetValue(0, false);
+      learnInButton->SetValue(1, false);
+    }
+    LearnColour(learnInButton, blinkPhase ? 4 : 26);
+  }
+  blinkPhase = !blinkPhase;
+}
+
+void VPluginPanel::StopLearnTimer() {
+  if (!learnTimer) return;
+  // The timer's thread may be waiting for the GUI lock this thread holds to deliver a tick.
+  vela::gui::VGuiUnlock unlocked;
+  learnTimer->Stop();
+}
+
+void VPluginPanel::MidiLearn(bool start, bool resetColours) {
+  if (start) {
+    if (learnTimerRunning) StopLearnTimer();
+    learnTimerRunning = true;
+    blinkPhase = true;
+    if (plugin) plugin->learnActive.store(true, std::memory_order_relaxed);
+    if (learnTimer) learnTimer->Start(kLearnBlinkMs);
+    return;
+  }
+  if (learnTimerRunning) {
+    StopLearnTimer();
+    if (plugin) {
+      plugin->learnActive.store(false, std::memory_order_relaxed);
+      StoreRelaxed(plugin->learnHaveInput, false);
+    }
+    learnTimerRunning = false;
+    blinkPhase = false;
+  }
+  if (resetColours) {
+    LearnColour(learnInButton, 4);
+    LearnColour(learnOutButton, 4);
+    if (plugin) plugin->setParameter(7, 0.0f);
+  }
+}
+
+void VPluginPanel::ResetLearnFields() {
+  if (!plugin) return;
+  StoreRelaxed(plugin->learnInChannel, -1);
+  StoreRelaxed(plugin->learnInNote, -1);
+  StoreRelaxed(plugin->learnOutChannel, -1);
+  StoreRelaxed(plugin->learnOutNote, -1);
+}
+
+void VPluginPanel::ClearMarkedColumn() {
+  if (!matrix) return;
+  matrix->previousMarkedColumn = matrix->markedColumn;
+  matrix->markedColumn = -1;
+  matrix->DrawHighlightColumn();
+  matrix->previousMarkedColumn = -1;
+}
+
+void VPluginPanel::LearnInClicked() {
+  if (!plugin || !inputDisplay || !outputDisplay) return;
+  ResetLearnFields();
+  savedInputValue = inputDisplay->GetValue();
+  savedOutputValue = outputDisplay->GetValue();
+  inputDisplay->SetValue(0, false);
+  outputDisplay->SetValue(0, false);
+  if (learnInButton->GetValue() <= 0) {
+    MidiLearn(false, true);
+    learnWaitingOutput = false;
+    learnStepPending = false;
+    ClearMarkedColumn();
+  } else if (!LoadRelaxed(plugin->learnHaveInput)) {
+    learnWaitingOutput = false;
+    learnStepPending = true;
+    StoreRelaxed(plugin->learnHaveInput, false);
+    MidiLearn(true, false);
+  } else {
+    MidiLearn(false, true);
+    learnWaitingOutput = false;
+    learnStepPending = false;
+    learnInButton->SetValue(0, false);
+    learnOutButton->SetValue(0, false);
+    ClearMarkedColumn();
+  }
+}
+
+void VPluginPanel::LearnOutClicked() {
+  ResetLearnFields();
+  if (learnOutButton->GetValue() > 0) {
+    // Only the learn step switches it on: it shows that the output note is awaited.
+    learnOutButton->SetValue(0, false);
+    return;
+  }
+  MidiLearn(false, true);
+  learnWaitingOutput = false;
+  learnStepPending = false;
+  ClearMarkedColumn();
+}
+
+void VPluginPanel::LearnCaptured() {
+  if (!plugin || !inputDisplay || !outputDisplay || !matrix) return;
+  if (!learnWaitingOutput) {
+    learnStepPending = true;
+    learnWaitingOutput = true;
+    if (LoadRelaxed(plugin->learnInChannel) != -1) {
+      const int note = LoadRelaxed(plugin->learnInNote);
+      inputDisplay->SetValue(note + 1, false);
+      matrix->previousMarkedColumn = matrix->markedColumn;
+      matrix->markedColumn = note;
+      matrix->DrawHighlightColumn();
+    }
+    return;
+  }
+  learnWaitingOutput = false;
+  learnStepPending = true;
+  const int outChannel = LoadRelaxed(plugin->learnOutChannel);
+  if (outChannel == -1) return;
+  const int in = inputDisplay->GetValue() - 1;
+  const int outNote = LoadRelaxed(plugin->learnOutNote);
+  const int inChannel = LoadRelaxed(plugin->learnInChannel);
+  outputDisplay->SetValue(outNote + 1, false);
+  // The engine only captures notes 0..127 on channels 0..15; anything else is no pair.
+  if (in < 0 || outNote < 0 || inChannel < 0 || outChannel < 0 || in >= kNumNotes || outNote >= kNumNotes ||
+      inChannel > 15 || outChannel > 15) {
+    inputDisplay->SetValue(savedInputValue, false);
+    outputDisplay->SetValue(savedOutputValue, false);
+    ClearMarkedColumn();
+    return;
+  }
+  VSTPluginProgram& program = plugin->CurrentProgram();
+  uint16_t& mask = program.channels[in][outNote];
+  StoreRelaxed(mask, (LoadRelaxed(mask) & ~(1u << inChannel)) | (1u << outChannel));
+  OrRelaxed(program.routes[in][outNote >> 5], Bit(outNote));
+  if (editor) editor->NoteEdit();
+  const int cell = in * 128 + outNote;
+  if (matrix->editCell != cell) {
+    const int old = matrix->editCell;
+    matrix->editCell = cell;
+    if (old != -1) matrix->RefreshArea(static_cast<unsigned>(old));
+    matrix->RefreshArea(static_cast<unsigned>(cell));
+    matrix->SendEvent(vela::gui::kEventNotify, 1, cell, 0.0f, nullptr, matrix, nullptr);
+  }
+  ResetLearnFields();
+}

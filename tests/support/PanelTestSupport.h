@@ -1,0 +1,93 @@
+// The editor's panel opened in our host, with real clicks (XTest) on its controls and MIDI through the host.
+#pragma once
+
+#include <cstring>
+#include <thread>
+
+#include "EditorTestSupport.h"
+#include "EngineHost.h"
+#include "gui/matrix/VButtonMatrix128.h"
+#include "gui/tooltip/VToolTip.h"
+#include "gui/tooltip/VDrawObject.h"
+#include "gui/tooltip/VToolTipData.h"
+#include "gui/widgets/VButton.h"
+#include "gui/widgets/VDial.h"
+#include "gui/widgets/VImageLabel.h"
+#include "gui/widgets/VNavigation.h"
+
+namespace quillon::test {
+
+struct OpenPanel {
+  explicit OpenPanel(host::EditorMode mode = host::EditorMode::kArdour) : host(mode, 300, 200) {
+    if (!p.plugin || !p.editor || !host.Valid()) return;
+    int x = 0, y = 0;
+    if (!EditorPlace(host.GetDisplay(), x, y)) return;
+    host.Move(x, y);
+    if (host.Open(*p.plugin) != 1) return;
+    panel = p.editor->Panel();
+    if (!panel || !panel->matrix) return;
+    // Tooltips opening where the pointer passes would cover the next control clicked.
+    if (panel->tooltip) panel->tooltip->EnableTooltips(false);
+    ready = Pump(3000, [&] { return panel->IsMapped() && panel->matrix->IsMapped(); });
+    Pump(150, [] { return false; });  // the first full refresh
+  }
+  ~OpenPanel() {
+    if (p.plugin && p.editor && p.editor->IsOpen()) host.Close(*p.plugin);
+  }
+
+  template <typename Predicate>
+  bool Pump(int ms, Predicate predicate) {
+    return host.PumpUntil(ms, predicate, p.plugin.get());
+  }
+  // A real click at (x, y) of a control's window, then pumping until done() holds (at most 3 s).
+  template <typename Predicate>
+  bool Click(const vela::gui::VControl* control, int x, int y, Predicate done) {
+    if (!control || !control->GetWindow()) return false;
+    ClickAt(host.GetDisplay(), control->GetWindow(), x, y);
+    return Pump(3000, done);
+  }
+  // A click in the middle of a control, after the double-click time of its last click has passed.
+  template <typename Predicate>
+  bool Press(const vela::gui::VControl* control, Predicate done) {
+    Pump(400, [] { return false; });
+    return control && Click(control, control->GetFrame().Width() / 2, control->GetFrame().Height() / 2, done);
+  }
+  bool ClickCell(int input, int output) {
+    auto* m = panel->matrix;
+    const bool was = m->IsConnected(input, output);
+    Pump(400, [] { return false; });
+    return Click(m, input * 4 + 2, output * 4 + 2, [&] { return m->IsConnected(input, output) != was; });
+  }
+  // One block with these events in; what the plug-in sent back. Two blocks before it complete a release
+  // that an edit asked for (notes are not routed while one is pending).
+  std::vector<Midi> Play(const std::vector<VstMidiEvent>& events) {
+    p.plugin->RunBlock();
+    p.plugin->RunBlock();
+    p.plugin->ClearRecord();
+    p.plugin->SendMidi(events);
+    p.plugin->RunBlock();
+    std::vector<Midi> out;
+    for (const auto& call : p.plugin->Record().sentEvents)
+      for (const Midi& m : BytesOf(call)) out.push_back(m);
+    return out;
+  }
+  // Only once ready.
+  VSTPlugin* Engine() const { return panel->plugin; }
+  VSTPluginProgram& Program() const { return Engine()->CurrentProgram(); }
+  bool EditingCellShown() {
+    return Pump(3000, [&] { return panel->channelButtons[0]->Enabled(); });
+  }
+
+  InProcessPlugin p;
+  host::EditorWindow host;
+  RecordingPanel* panel = nullptr;
+  bool ready = false;
+};
+
+inline bool Contains(const std::vector<Midi>& events, const Midi& m) {
+  for (const Midi& e : events)
+    if (e == m) return true;
+  return false;
+}
+
+}  // namespace quillon::test

@@ -1,0 +1,81 @@
+// The panel entered by every thread at once: real clicks through the host's event path, full refreshes on
+// the idle thread, the learn timer's ticks, and MIDI processed on an audio thread that routes through the
+// program the clicks edit and feeds the learning. Run under ThreadSanitizer (label "threads").
+#include <atomic>
+#include <thread>
+
+#include "PanelTestSupport.h"
+
+using quillon::test::OpenPanel;
+using quillon::test::RecordingPanel;
+
+namespace {
+
+TEST(PanelThreads, ClicksRefreshesLearnAndMidiAtOnce) {
+  REQUIRE_X();
+  int x = 0, y = 0;
+  if (!quillon::test::EditorPlace(vela::gui::LoadTimeDisplay(), x, y)) GTEST_SKIP() << "screen too small";
+  OpenPanel o;
+  ASSERT_TRUE(o.ready);
+  RecordingPanel* panel = o.panel;
+  VSTPlugin* engine = o.Engine();
+  quillon::host::Plugin* plugin = o.p.plugin.get();
+
+  const std::vector<unsigned char> before = plugin->GetChunk(true);
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  // The audio thread: notes on and off across the grid, one block each.
+  std::thread audio([&] {
+    int n = 0;
+    while (!stop.load()) {
+      const int note = (n * 37) % 128;
+      plugin->SendMidi({quillon::test::Ev(0x90 | (n % 16), note, 100), quillon::test::Ev(0x80 | ((n + 5) % 16), (note + 64) % 128, 0)});
+      plugin->RunBlock();
+      ++n;
+      blocks.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  // The engine's change requests, as a host's automation would post them: full refreshes on every tick.
+  std::thread poster([&] {
+    while (!stop.load()) {
+      o.p.editor->postUpdate();
+      o.p.editor->postUpdateIndexed(7);
+      std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    }
+  });
+
+  // The host's thread: clicks on cells, channels, conversion, selection, arrows and learn.
+  auto click = [&](const vela::gui::VControl* c, int cx, int cy) {
+    o.Pump(60, [] { return false; });
+    ASSERT_NE(c, nullptr);
+    quillon::test::ClickAt(o.host.GetDisplay(), c->GetWindow(), cx, cy);
+    o.Pump(60, [] { return false; });
+  };
+  auto centre = [&](const vela::gui::VControl* c) { click(c, c->GetFrame().Width() / 2, c->GetFrame().Height() / 2); };
+  for (int round = 0; round < 3; ++round) {
+    const int in = 20 + 10 * round, out = 90 - 7 * round;
+    click(panel->matrix, in * 4 + 2, out * 4 + 2);
+    o.Pump(450, [] { return false; });
+    centre(panel->channelButtons[round]);
+    centre(panel->convertButton);
+    centre(panel->selectAllButton);
+    centre(panel->navigation->downButton);
+    centre(panel->learnInButton);  // learning on: the audio thread's notes are learned in pairs
+    o.Pump(700, [] { return false; });
+    o.Pump(450, [] { return false; });
+    centre(panel->learnInButton);  // and off again
+    centre(panel->selectNoneButton);
+  }
+  stop.store(true);
+  audio.join();
+  poster.join();
+  o.Pump(200, [] { return false; });
+
+  EXPECT_GT(blocks.load(), 100);
+  EXPECT_FALSE(engine->learnActive.load());
+  // The clicks reached the engine's program.
+  EXPECT_NE(plugin->GetChunk(true), before);
+}
+
+}  // namespace
