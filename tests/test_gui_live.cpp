@@ -1,20 +1,25 @@
 // `quillon-host live` with its editor on the X server: the window is a top-level window of ours, titled
 // and sized as the editor asks, and closing it the way a window manager does (WM_DELETE_WINDOW) or
-// SIGTERM ends the client cleanly with the bank saved. (Clicks on the editor's matrix are tested once
-// the editor draws.)
+// SIGTERM ends the client cleanly with the bank saved; a real click on a cell of the editor's matrix
+// changes where the next note goes.
 #include <gtest/gtest.h>
 // After gtest: Xlib's None macro would rename gtest's own None.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "JackSupport.h"
+#include "ScreenPlace.h"
 #include "TempDir.h"
 #include "TestSupport.h"
 
 using quillon::test::Child;
 using quillon::test::JackServer;
+using quillon::test::MidiTestClient;
 using quillon::test::ReadText;
 using quillon::test::TempDir;
 using quillon::test::WaitFor;
@@ -108,6 +113,133 @@ TEST(LiveEditor, TopLevelWindowClosesTheClientOnWindowCloseAndOnSigterm) {
     }));
   }
   XCloseDisplay(display);
+  std::remove(bank.c_str());
+  rmdir((config + "/quillon").c_str());
+  rmdir(config.c_str());
+}
+
+// The matrix's window: the editor's panel (the top-level's child) holds it, 128 x 128 cells of 4 px.
+// 0 while the panel has not made it (or not mapped it) yet.
+constexpr int kCell = 4;
+constexpr int kMatrixSize = 128 * kCell;
+
+Window MatrixWindow(Display* display, Window topLevel) {
+  Window found = 0;
+  Window root = 0, parent = 0, *panels = nullptr;
+  unsigned panelCount = 0;
+  if (!XQueryTree(display, topLevel, &root, &parent, &panels, &panelCount)) return 0;
+  for (unsigned p = 0; p < panelCount && !found; ++p) {
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, panels[p], &root, &parent, &children, &count)) continue;
+    for (unsigned c = 0; c < count && !found; ++c) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display, children[c], &a) && a.map_state == IsViewable && a.width == kMatrixSize &&
+          a.height == kMatrixSize)
+        found = children[c];
+    }
+    if (children) XFree(children);
+  }
+  if (panels) XFree(panels);
+  return found;
+}
+
+// Note-ons (status, note) among what arrived from index `from` on.
+std::vector<std::pair<int, int>> NoteOns(const std::vector<quillon::test::StampedMidi>& got, size_t from) {
+  std::vector<std::pair<int, int>> ons;
+  for (size_t i = from; i < got.size(); ++i)
+    if ((got[i].bytes[0] & 0xF0) == 0x90 && got[i].bytes[2] > 0) ons.emplace_back(got[i].bytes[0], got[i].bytes[1]);
+  std::sort(ons.begin(), ons.end());
+  return ons;
+}
+
+TEST(LiveEditor, ClickOnAMatrixCellRoutesTheNextNoteThereToo) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (DISPLAY)";
+  TempDir dir("quillon-gui-live-click");
+  JackServer server(dir.File("jackd.log"));
+  dir.File("jackd.log.err");
+  if (!server.Available()) GTEST_SKIP() << server.Why();
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_TRUE(display);
+  const std::string config = dir.path + "/config";
+  const std::string out = dir.File("click.out"), err = dir.File("click.err");
+  MidiTestClient sender("qsend"), receiver("qrecv");
+  ASSERT_TRUE(sender.Valid() && receiver.Valid());
+  // A fresh configuration: the default bank, every note routed to itself.
+  Child live({HostPath(), "live", "--name", "qclick", "--connect-in", sender.OutPort(), "--connect-out", receiver.InPort(),
+              quillon::test::PluginPath()},
+             {"XDG_CONFIG_HOME=" + config}, out, err);
+  auto output = [&] { return ReadText(out) + ReadText(err); };
+  Window window = 0;
+  ASSERT_TRUE(WaitFor(10000, [&] { return !live.Running() || (window = ReportedWindow(ReadText(out))) != 0; })) << output();
+  ASSERT_NE(window, 0u) << output();
+  ASSERT_TRUE(WaitFor(5000, [&] {
+    return jack_port_connected_to(jack_port_by_name(sender.Handle(), sender.OutPort().c_str()), "qclick:midi_in") &&
+           jack_port_connected_to(jack_port_by_name(receiver.Handle(), receiver.InPort().c_str()), "qclick:midi_out");
+  })) << output();
+
+  // Sends note `note` on and off at once; what arrives from the live client after it (at most 2 s).
+  size_t seen = 0;
+  auto play = [&](int note, size_t expected) {
+    const size_t from = receiver.Received().size();
+    const int before = sender.Sent();
+    sender.Schedule(0, {0x90, static_cast<unsigned char>(note), 100});
+    sender.Schedule(0, {0x80, static_cast<unsigned char>(note), 0});
+    WaitFor(2000, [&] { return sender.Sent() == before + 2 && receiver.Received().size() >= from + expected; });
+    WaitFor(30, [] { return false; });  // a few periods more: anything else it routed
+    seen = from;
+    return NoteOns(receiver.Received(), from);
+  };
+  using Ons = std::vector<std::pair<int, int>>;
+  constexpr int kInput = 60, kOutput = 67;
+  sender.Start(0);
+  EXPECT_EQ(play(kInput, 2), (Ons{{0x90, kInput}})) << output();
+
+  // On screen (no window manager runs: the position is exact), then a real click on the cell of input
+  // note 60, output note 67: column = input, row = output.
+  XWindowAttributes size;
+  ASSERT_TRUE(XGetWindowAttributes(display, window, &size));
+  const quillon::test::ScreenPlace place = quillon::test::RightPart(display, size.width, size.height, 0);
+  XMoveWindow(display, window, place.x, place.y);
+  XSync(display, False);
+  Window matrix = 0;
+  ASSERT_TRUE(WaitFor(5000, [&] { return (matrix = MatrixWindow(display, window)) != 0; })) << output();
+  int x = 0, y = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, matrix, DefaultRootWindow(display), kInput * kCell + kCell / 2,
+                                    kOutput * kCell + kCell / 2, &x, &y, &child));
+  const int screen = DefaultScreen(display);
+  ASSERT_TRUE(x >= 0 && y >= 0 && x < DisplayWidth(display, screen) && y < DisplayHeight(display, screen))
+      << "the cell is off the screen at " << x << ", " << y;
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+
+  // The edit reaches the engine through the editor's thread; until it has, notes go where they went. A
+  // note every 100 ms for at most 3 s (each send is logged: the clients' logs hold 256 events).
+  const Ons both = {{0x90, kInput}, {0x90, kOutput}};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  bool changed = false;
+  while (!changed && std::chrono::steady_clock::now() < deadline) {
+    changed = play(kInput, 2) == both;
+    if (!changed) WaitFor(100, [] { return false; });
+  }
+  EXPECT_TRUE(changed) << "note " << kInput << " is not routed to " << kOutput << " after the click\n" << output();
+  // And it stays: the next note goes to both.
+  EXPECT_EQ(play(kInput, 4), both) << output();
+  // Note-offs follow the same routing: nothing is left sounding.
+  const auto got = receiver.Received();
+  int offs = 0;
+  for (size_t i = seen; i < got.size(); ++i)
+    if ((got[i].bytes[0] & 0xF0) == 0x80 || ((got[i].bytes[0] & 0xF0) == 0x90 && got[i].bytes[2] == 0)) ++offs;
+  EXPECT_EQ(offs, 2) << output();
+
+  live.Signal(SIGTERM);
+  EXPECT_EQ(live.Wait(5000), 0) << output();
+  EXPECT_EQ(ReadText(err).find("X error"), std::string::npos) << ReadText(err);
+  XCloseDisplay(display);
+  const std::string bank = config + "/quillon/live.fxb";
   std::remove(bank.c_str());
   rmdir((config + "/quillon").c_str());
   rmdir(config.c_str());

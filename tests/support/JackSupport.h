@@ -200,13 +200,16 @@ class MidiTestClient {
   std::string OutPort() const { return jack_port_name(out); }
   std::string InPort() const { return jack_port_name(in); }
 
-  // Main thread, before Start: the events to send, at frames after the start.
+  // Main thread: an event to send, `offset` frames after the start. One added after Start whose frame
+  // has passed goes out at the start of the next period (a send on demand). Beyond kCapacity: dropped.
   void Schedule(uint32_t offset, std::vector<unsigned char> bytes) {
-    StampedMidi e;
+    const int n = scheduled.load(std::memory_order_relaxed);
+    if (n >= kCapacity) return;
+    StampedMidi& e = schedule[n];
     e.frame = offset;
     e.size = static_cast<unsigned char>(bytes.size());
     std::memcpy(e.bytes, bytes.data(), bytes.size());
-    schedule[scheduled++] = e;
+    scheduled.store(n + 1, std::memory_order_release);
   }
   // Sends the schedule starting `lead` frames from now; answers the absolute start frame.
   uint64_t Start(jack_nframes_t lead) {
@@ -228,7 +231,8 @@ class MidiTestClient {
     jack_midi_clear_buffer(outBuffer);
     const uint64_t at = self->start.load(std::memory_order_acquire);
     int next = self->sent.load(std::memory_order_relaxed);
-    while (at && next < self->scheduled) {
+    const int scheduled = self->scheduled.load(std::memory_order_acquire);
+    while (at && next < scheduled) {
       const StampedMidi& e = self->schedule[next];
       const uint64_t frame = at + e.frame;
       if (frame >= base + frames) break;
@@ -256,7 +260,7 @@ class MidiTestClient {
   jack_port_t* out = nullptr;
   jack_port_t* in = nullptr;
   StampedMidi schedule[kCapacity];
-  int scheduled = 0;
+  std::atomic<int> scheduled{0};
   std::atomic<uint64_t> start{0};
   std::atomic<int> sent{0};
   StampedMidi log[kCapacity];
