@@ -2,28 +2,13 @@
 
 #include <cstring>
 
+#include "MidiFile.h"
+
 namespace quillon::host {
 
 namespace {
 // The processor whose Process runs on this thread: sends from anywhere else are not part of a block.
 thread_local BlockProcessor* processing = nullptr;
-
-int MessageLength(unsigned char status) {
-  if (status < 0x80) return 0;
-  if (status < 0xF0) return (status & 0xE0) == 0xC0 ? 2 : 3;
-  switch (status) {
-    case 0xF1:
-    case 0xF3:
-      return 2;
-    case 0xF2:
-      return 3;
-    case 0xF0:
-    case 0xF7:
-      return 0;
-    default:
-      return 1;
-  }
-}
 }  // namespace
 
 BlockProcessor::BlockProcessor(Plugin& p) : plugin(p) {
@@ -113,7 +98,7 @@ void BlockProcessor::Capture(const VstEvents* events) {
     if (!e) continue;
     if (e->type == kVstMidiType) {
       const unsigned char* data = reinterpret_cast<const unsigned char*>(reinterpret_cast<const VstMidiEvent*>(e)->midiData);
-      const int length = MessageLength(data[0]);
+      const int length = MidiMessageLength(data[0]);
       Keep(e->deltaFrames, data, length ? length : 3);
     } else if (e->type == kVstSysExType) {
       const VstMidiSysexEvent* s = reinterpret_cast<const VstMidiSysexEvent*>(e);
