@@ -12,6 +12,7 @@
 
 #include "EngineHost.h"
 #include "HostCommand.h"
+#include "HostCommandRun.h"
 #include "JackSupport.h"
 #include "LiveBank.h"
 #include "LiveCommand.h"
@@ -41,17 +42,9 @@ std::string HostPath() {
   return path && *path ? path : "quillon-host";
 }
 
-int RunCommand(const HostCommand& command, const std::vector<std::string>& words, std::string* out, std::string* err) {
-  const std::vector<HostCommand> commands = {command};
-  std::vector<std::string> storage = {"quillon-host", command.name};
-  storage.insert(storage.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& w : storage) argv.push_back(&w[0]);
-  std::ostringstream o, e;
-  const int rc = RunHostCommand(static_cast<int>(argv.size()), argv.data(), commands, o, e);
-  *out = o.str();
-  *err = e.str();
-  return rc;
+int RunCommand(const HostCommand& command, std::vector<std::string> words, std::string* out, std::string* err) {
+  words.insert(words.begin(), command.name);
+  return quillon::test::RunHostWords({command}, words, out, err);
 }
 
 // Program 0: note 60 to itself on channel 2 and to 64 on the input's channel. Program 1: note 60 to 72

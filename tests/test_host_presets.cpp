@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "HostCommand.h"
+#include "HostCommandRun.h"
 #include "PresetCommand.h"
 #include "PresetFile.h"
 #include "TempDir.h"
@@ -89,16 +90,7 @@ std::unique_ptr<Plugin> StartedPlugin() {
 
 // Runs a quillon-host command as the executable does.
 int RunCommand(const std::vector<std::string>& words, std::string* out = nullptr, std::string* err = nullptr) {
-  const std::vector<HostCommand> commands = {SavePresetCommand(), SaveBankCommand(), LoadPresetCommand()};
-  std::vector<std::string> storage = {"quillon-host"};
-  storage.insert(storage.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& w : storage) argv.push_back(&w[0]);
-  std::ostringstream o, e;
-  const int rc = RunHostCommand(static_cast<int>(argv.size()), argv.data(), commands, o, e);
-  if (out) *out = o.str();
-  if (err) *err = e.str();
-  return rc;
+  return quillon::test::RunHostWords({SavePresetCommand(), SaveBankCommand(), LoadPresetCommand()}, words, out, err);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "BlockProcessor.h"
 #include "EngineHost.h"
 #include "HostCommand.h"
+#include "HostCommandRun.h"
 #include "MidiFile.h"
 #include "PianoRoll.h"
 #include "PresetFile.h"
@@ -32,17 +33,9 @@ namespace {
 
 const char* const kSynth = "/usr/lib/vst/amsynth_vst.so";
 
-int RunRender(const std::vector<std::string>& words, std::string* out, std::string* err) {
-  const std::vector<HostCommand> commands = {RenderCommand()};
-  std::vector<std::string> storage = {"quillon-host", "render"};
-  storage.insert(storage.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& w : storage) argv.push_back(&w[0]);
-  std::ostringstream o, e;
-  const int rc = RunHostCommand(static_cast<int>(argv.size()), argv.data(), commands, o, e);
-  *out = o.str();
-  *err = e.str();
-  return rc;
+int RunRender(std::vector<std::string> words, std::string* out, std::string* err) {
+  words.insert(words.begin(), "render");
+  return quillon::test::RunHostWords({RenderCommand()}, words, out, err);
 }
 
 std::vector<float> ReadWav(const std::string& path, SF_INFO* info) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "HostCommand.h"
+#include "HostCommandRun.h"
 #include "MidiBytes.h"
 #include "MidiFile.h"
 #include "MidiRoute.h"
@@ -74,17 +75,9 @@ std::unique_ptr<Plugin> StartedPlugin(float rate = 48000, VstInt32 block = 64) {
   return plugin;
 }
 
-int RunRoute(const std::vector<std::string>& words, std::string* out, std::string* err) {
-  const std::vector<HostCommand> commands = {RouteCommand()};
-  std::vector<std::string> storage = {"quillon-host", "route"};
-  storage.insert(storage.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& w : storage) argv.push_back(&w[0]);
-  std::ostringstream o, e;
-  const int rc = RunHostCommand(static_cast<int>(argv.size()), argv.data(), commands, o, e);
-  *out = o.str();
-  *err = e.str();
-  return rc;
+int RunRoute(std::vector<std::string> words, std::string* out, std::string* err) {
+  words.insert(words.begin(), "route");
+  return quillon::test::RunHostWords({RouteCommand()}, words, out, err);
 }
 
 std::vector<std::pair<int64_t, Bytes>> Flatten(const std::vector<TimedMidi>& events) {
