@@ -322,25 +322,9 @@ bool SaveWindowPng(Display* d, Window w, int width, int height, const std::strin
   XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
                             ZPixmap);
   if (!image) return false;
-  const std::string ppm = path + ".ppm";
-  FILE* f = std::fopen(ppm.c_str(), "wb");
-  if (!f) {
-    XDestroyImage(image);
-    return false;
-  }
-  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned long v = XGetPixel(image, x, y);
-      const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-  std::fclose(f);
+  const bool ok = quillon::test::WritePng(
+      converter, width, height, [&](int x, int y) { return XGetPixel(image, x, y); }, path);
   XDestroyImage(image);
-  const std::string command = "'" + converter + "' '" + ppm + "' '" + path + "' 2>/dev/null";
-  const bool ok = std::system(command.c_str()) == 0;
-  std::remove(ppm.c_str());
   return ok;
 }
 

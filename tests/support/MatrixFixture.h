@@ -248,27 +248,11 @@ class MatrixTest : public ::testing::Test {
   // or empty when that fails.
   static std::string SavePng(const Pixels& p, const std::string& name) {
     const std::string path = OutputPath(name + ".png");
-    const std::string ppm = path + ".ppm";
-    FILE* f = std::fopen(ppm.c_str(), "wb");
-    if (!f || p.values.empty()) {
-      if (f) std::fclose(f);
-      return "";
-    }
-    std::fprintf(f, "P6\n%d %d\n255\n", p.width, p.height);
-    for (unsigned long v : p.values) {
-      unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
     const std::string converter = ImageConverter();
-    if (converter.empty()) {
-      std::remove(ppm.c_str());
-      return "";
-    }
-    const std::string command = converter + " '" + ppm + "' '" + path + "' 2>/dev/null";
-    const bool ok = std::system(command.c_str()) == 0;
-    std::remove(ppm.c_str());
+    if (converter.empty() || p.values.empty()) return "";
+    const bool ok = quillon::test::WritePng(
+        converter, p.width, p.height,
+        [&](int x, int y) { return p.values[static_cast<size_t>(y) * p.width + x]; }, path);
     return ok ? path : "";
   }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace quillon::test {
@@ -27,6 +28,26 @@ std::string OutputPath(const std::string& name) {
 std::string ImageConverter() {
   if (const char* chosen = std::getenv("QUILLON_CONVERT")) return chosen;
   return access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "";
+}
+
+bool WritePng(const std::string& converter, int width, int height, const std::function<unsigned long(int x, int y)>& pixel,
+              const std::string& path) {
+  const std::string ppm = path + ".ppm";
+  FILE* f = std::fopen(ppm.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long v = pixel(x, y);
+      const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+  std::fclose(f);
+  const std::string command = "'" + converter + "' '" + ppm + "' '" + path + "' 2>/dev/null";
+  const bool ok = std::system(command.c_str()) == 0;
+  std::remove(ppm.c_str());
+  return ok;
 }
 
 }  // namespace quillon::test

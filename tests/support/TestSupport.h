@@ -1,6 +1,7 @@
 // Small helpers shared by the test executables.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quillon::test {
@@ -18,5 +19,10 @@ std::string OutputPath(const std::string& name);
 // when it is there (a `convert` on PATH may be something else). Empty when there is none: then tests
 // write no PNG and say so, and check everything else all the same.
 std::string ImageConverter();
+
+// Writes a width x height picture whose 0xRRGGBB pixels `pixel` gives as a PNG at path, through a PPM beside
+// it and `converter` (ImageConverter()); false when the PPM or the conversion fails. The PPM is removed.
+bool WritePng(const std::string& converter, int width, int height, const std::function<unsigned long(int x, int y)>& pixel,
+              const std::string& path);
 
 }  // namespace quillon::test

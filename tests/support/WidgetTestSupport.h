@@ -163,24 +163,10 @@ class WidgetTest : public ::testing::Test {
     }
     XImage* image = XGetImage(H(), Host(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    const std::string ppm = path + ".ppm";
-    FILE* f = std::fopen(ppm.c_str(), "wb");
-    if (f) {
-      std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-          const unsigned long v = XGetPixel(image, x, y);
-          const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                                        static_cast<unsigned char>(v)};
-          std::fwrite(rgb, 1, 3, f);
-        }
-      std::fclose(f);
-    }
+    const bool ok = quillon::test::WritePng(
+        converter, kWidth, kHeight, [&](int x, int y) { return XGetPixel(image, x, y); }, path);
     XDestroyImage(image);
-    ASSERT_NE(f, nullptr) << ppm;
-    const std::string command = "'" + converter + "' '" + ppm + "' '" + path + "' 2>/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << path;
-    std::remove(ppm.c_str());
+    EXPECT_TRUE(ok) << path;
   }
 
   VGlobals globals;

@@ -175,20 +175,8 @@ class XDrawTest : public ::testing::Test {
     }
     Pixels pixels = Read(d, w, h);
     if (pixels.values.empty()) return false;
-    const std::string ppm = path + ".ppm";
-    FILE* f = std::fopen(ppm.c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (unsigned long v : pixels.values) {
-      unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-                              static_cast<unsigned char>(v)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
-    const std::string command = "'" + converter + "' '" + ppm + "' '" + path + "' 2>/dev/null";
-    const bool ok = std::system(command.c_str()) == 0;
-    std::remove(ppm.c_str());
-    return ok;
+    return quillon::test::WritePng(
+        converter, w, h, [&](int x, int y) { return pixels.values[static_cast<size_t>(y) * w + x]; }, path);
   }
 
   static int CountError(Display*, XErrorEvent*) {
