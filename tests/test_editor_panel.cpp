@@ -122,7 +122,8 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
 
   // A channel button without an editing cell changes nothing.
   ASSERT_TRUE(o.Pump(3000, [&] { return !panel->channelButtons[0]->Enabled(); }));
-  o.Press(panel->channelButtons[0], [] { return false; });
+  o.Press(panel->channelButtons[0], [] { return true; });
+  ASSERT_TRUE(o.Settle());
   EXPECT_EQ(o.Program().SelectedCell(), -1);
 
   ASSERT_TRUE(o.ClickCell(60, 64));
@@ -161,8 +162,10 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
   ASSERT_TRUE(o.Press(panel->channelButtons[16], [&] { return o.Program().channels[61][64] == 0; }));
   ASSERT_TRUE(o.Pump(3000, [&] { return panel->channelButtons[0]->GetValue() == 0; }));
   EXPECT_EQ(panel->channelButtons[16]->GetValue(), 1);
-  o.Press(panel->channelButtons[16], [&] { return false; });
+  panel->ClearRefreshes();
+  ASSERT_TRUE(o.Press(panel->channelButtons[16], [&] { return true; }));
   EXPECT_EQ(o.Program().channels[61][64], 0);
+  ASSERT_TRUE(o.Refreshed(7));
   EXPECT_EQ(panel->channelButtons[16]->GetValue(), 1);
   // Mask 0: the input's own channel, still as a controller.
   EXPECT_EQ(o.Play({quillon::test::Ev(0x93, 61, 80)}), (std::vector<Midi>{{0xB3, 64, 80}}));
@@ -269,12 +272,10 @@ TEST_F(Panel, LogoClickAndTooltipSquare) {
         if (ReadPixel(d, panel->GetWindow(), x, y, pixel) && pixel == unsigned(Colour(0))) return true;
     return false;
   }));
-  o.Pump(400, [] { return false; });
   ASSERT_TRUE(o.Click(panel, 20, 20, [&] { return panel->logoLabel->IsMapped(); }));
 
   // The square at the top left switches every tooltip and shows red (on) or blue (off).
   const bool on = panel->tooltip->TooltipsEnabled();
-  o.Pump(400, [] { return false; });
   ASSERT_TRUE(o.Click(panel, 5, 5, [&] { return panel->tooltip->TooltipsEnabled() != on; }));
   EXPECT_TRUE(o.Pump(2000, [&] {
     return ReadPixel(d, panel->GetWindow(), 5, 5, pixel) && pixel == unsigned(Colour(on ? 10 : 4));
