@@ -34,7 +34,10 @@ bool ServerReachable() {
 int RunOnOwnServer(char** argv) {
   const char* screen = std::getenv("QUILLON_SCREEN");
   quillon::test::PrivateXServer server(screen && *screen ? screen : "2304x1024x24", quillon::test::TestFontPath());
-  if (!server.Running()) return -1;
+  if (!server.Running()) {
+    std::fprintf(stderr, "no Xvfb of its own could be started: on DISPLAY as it is\n");
+    return -1;
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) return -1;
