@@ -40,16 +40,16 @@ void VSTPlugin::HandleEvent(VstMidiEvent& e) {
       }
       return;
     case 0xC0:
-      if (getParameter(3) >= kOptionOn) {
+      if (getParameter(kParamPresetChange) >= kOptionOn) {
         // Program numbers above 9 are swallowed too.
         if (note <= 9) ApplyProgram(note, true);
-      } else if (getParameter(2) >= kOptionOn) {
+      } else if (getParameter(kParamThru) >= kOptionOn) {
         outQueue.push(e);
       }
       return;
     default:
       // Everything else, also events about a routed note, passes unchanged or not at all.
-      if (getParameter(2) >= kOptionOn) outQueue.push(e);
+      if (getParameter(kParamThru) >= kOptionOn) outQueue.push(e);
       return;
   }
 }
@@ -76,7 +76,7 @@ void VSTPlugin::RouteNoteOn(VstMidiEvent& e, int channel, int note) {
     outQueue.push(e);
   };
 
-  using vela::engine::LoadRelaxed;
+  using vela::threading::LoadRelaxed;
   for (int w = 0; w < 4; ++w) {
     ForEachBit(LoadRelaxed(row[w]), w * 32, [&](int m) {
       // Each cell is read as it is now: an edit on another thread may affect part of one note's outputs.
@@ -93,14 +93,14 @@ void VSTPlugin::RouteNoteOn(VstMidiEvent& e, int channel, int note) {
 
 void VSTPlugin::Learn(int channel, int note) {
   // The editor reads and resets these fields on its own threads.
-  if (!vela::engine::LoadRelaxed(learnHaveInput)) {
-    vela::engine::StoreRelaxed(learnInChannel, channel);
-    vela::engine::StoreRelaxed(learnInNote, note);
-    vela::engine::StoreRelaxed(learnHaveInput, true);
+  if (!vela::threading::LoadRelaxed(learnHaveInput)) {
+    vela::threading::StoreRelaxed(learnInChannel, channel);
+    vela::threading::StoreRelaxed(learnInNote, note);
+    vela::threading::StoreRelaxed(learnHaveInput, true);
   } else {
-    vela::engine::StoreRelaxed(learnOutChannel, channel);
-    vela::engine::StoreRelaxed(learnHaveInput, false);
-    vela::engine::StoreRelaxed(learnOutNote, note);
+    vela::threading::StoreRelaxed(learnOutChannel, channel);
+    vela::threading::StoreRelaxed(learnHaveInput, false);
+    vela::threading::StoreRelaxed(learnOutNote, note);
   }
   ApplyParameter(9, 0.0f, true);  // only tells the editor
 }
