@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/VSTPluginOutputList.h"
 #include "platform/vst/VstEvents.h"
 
 template <int Capacity>
@@ -25,6 +26,14 @@ class VSTPluginEventQueue {
     writePos = (writePos + 1 == capacity) ? 0 : writePos + 1;
   }
 
+  // The model turned into a note-off (see VSTPluginRecord).
+  void NoteOff(const VSTPluginRecord& model, unsigned status, unsigned data1) {
+    if (count >= capacity) return;
+    ++count;
+    model.WriteNoteOff(&entries[writePos], status, data1);
+    writePos = (writePos + 1 == capacity) ? 0 : writePos + 1;
+  }
+
   // Only when count > 0; the entry stays valid until the ring wraps round to it.
   const VstMidiEvent* pop() {
     if (count <= 0) return nullptr;
@@ -32,6 +41,13 @@ class VSTPluginEventQueue {
     const VstMidiEvent* e = &entries[readPos];
     readPos = (readPos + 1 == capacity) ? 0 : readPos + 1;
     return e;
+  }
+
+  // The event `ahead` places after the oldest, or null beyond the newest.
+  const VstMidiEvent* peek(int ahead) const {
+    if (ahead >= count) return nullptr;
+    const int at = readPos + ahead;
+    return &entries[at >= capacity ? at - capacity : at];
   }
 
   int size() const { return count; }

@@ -5,20 +5,33 @@
 
 namespace {
 constexpr float kOptionOn = 1e-10f;  // the router's threshold for an option
+constexpr int kLookAhead = 6;
+}
+
+void VSTPlugin::Prefetch(const VstMidiEvent& e) {
+  const int kind = e.midiData[0] & 0xF0;
+  if (kind != 0x90 && kind != 0x80) return;
+  const int note = e.midiData[1] & 0x7F;
+  const VSTPluginProgram& p = CurrentProgram();
+  __builtin_prefetch(&p.routes[note]);
+  __builtin_prefetch(&p.ccRoutes[note]);
+  __builtin_prefetch(&p.channels[note][note]);
+  const int entry = noteIndex.Find(e.midiData[0] & 0x0F, note);
+  if (entry >= 0) __builtin_prefetch(&soundingNotes[entry]);
 }
 
 void VSTPlugin::midiInProcess() {
   LockNotes();
-  ClearScratch();
+  // An entry of inQueue stays as it is until the next processEvents, after this cycle.
   while (const VstMidiEvent* queued = inQueue.pop()) {
-    VstMidiEvent e = *queued;
-    HandleEvent(e);
+    if (const VstMidiEvent* next = inQueue.peek(kLookAhead)) Prefetch(*next);
+    HandleEvent(*queued);
   }
   while (const VstMidiEvent* off = flushQueue.pop()) outQueue.push(*off);
   noteLock.Unlock();
 }
 
-void VSTPlugin::HandleEvent(VstMidiEvent& e) {
+void VSTPlugin::HandleEvent(const VstMidiEvent& e) {
   const int status = static_cast<unsigned char>(e.midiData[0]);
   const int kind = status & 0xF0;
   const int channel = status & 0x0F;
@@ -54,41 +67,40 @@ void VSTPlugin::HandleEvent(VstMidiEvent& e) {
   }
 }
 
-void VSTPlugin::RouteNoteOn(VstMidiEvent& e, int channel, int note) {
-  ClearScratch();
-  scratch.channel = static_cast<uint8_t>(channel);
-  scratch.note = static_cast<uint8_t>(note);
-  const VSTPluginProgram& p = CurrentProgram();
-  const uint32_t* row = p.routes[note];
-  const uint32_t* ccRow = p.ccRoutes[note];
-  const uint16_t* masks = p.channels[note];
-
-  auto send = [&](int m, int k, bool asController) {
-    e.midiData[1] = static_cast<char>(m);
-    if (asController) {
-      e.midiData[0] = static_cast<char>(0xB0 + k);
-    } else {
-      e.midiData[0] = static_cast<char>(0x90 + k);
-      scratch.active = 1;
-      scratch.mask[m] = static_cast<uint16_t>(scratch.mask[m] | (1u << k));
-      scratchOutputs[m >> 6] |= uint64_t{1} << (m & 63);
-    }
-    outQueue.push(e);
-  };
-
+void VSTPlugin::RouteNoteOn(const VstMidiEvent& e, int channel, int note) {
   using vela::engine::LoadRelaxed;
+  const VSTPluginProgram& p = CurrentProgram();
+  // The row's routing and conversion words are read once, so whether this note-on starts a note (and so
+  // needs an entry, taken before anything is sent) and what the walk sends agree while an editor edits.
+  uint32_t row[4], asController[4];
+  bool startsNotes = false;
   for (int w = 0; w < 4; ++w) {
-    ForEachBit(LoadRelaxed(row[w]), w * 32, [&](int m) {
-      // Each cell is read as it is now: an edit on another thread may affect part of one note's outputs.
-      const unsigned mask = LoadRelaxed(masks[m]);
-      const bool asController = (LoadRelaxed(ccRow[m >> 5]) >> (m & 31)) & 1u;
-      if (mask == 0)
-        send(m, channel, asController);  // "As Input"
-      else
-        ForEachBit(mask, 0, [&](int k) { send(m, k, asController); });
+    row[w] = LoadRelaxed(p.routes[note][w]);
+    asController[w] = LoadRelaxed(p.ccRoutes[note][w]);
+    startsNotes = startsNotes || (row[w] & ~asController[w]) != 0;
+  }
+  if (!(row[0] | row[1] | row[2] | row[3])) return;  // an empty row sends and records nothing
+
+  // What the note-on starts is recorded straight into its entry: merged into the pair's own, or a fresh one.
+  const int entry = startsNotes ? EntryToRecord(e, channel, note) : -1;
+  uint16_t* started = entry >= 0 ? soundingNotes[entry].mask : nullptr;
+  uint64_t* startedOutputs = entry >= 0 ? noteIndex.outputs[entry] : nullptr;
+  const uint16_t* masks = p.channels[note];
+  const VSTPluginRecord model(e);
+  for (int w = 0; w < 4; ++w) {
+    ForEachBit(row[w], w * 32, [&](int m) {
+      // Each channel mask is read as it is now: an edit on another thread may affect part of one note's outputs.
+      unsigned mask = LoadRelaxed(masks[m]);
+      if (mask == 0) mask = 1u << channel;  // "As Input"
+      if ((asController[w] >> (m & 31)) & 1u) {
+        ForEachBit(mask, 0, [&](int k) { outQueue.Routed(model, 0xB0 + k, m); });
+        return;
+      }
+      started[m] = static_cast<uint16_t>(started[m] | mask);
+      startedOutputs[m >> 6] |= uint64_t{1} << (m & 63);
+      ForEachBit(mask, 0, [&](int k) { outQueue.Routed(model, 0x90 + k, m); });
     });
   }
-  if (scratch.active) RecordScratch();
 }
 
 void VSTPlugin::Learn(int channel, int note) {
