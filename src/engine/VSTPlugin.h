@@ -6,7 +6,7 @@
 
 #include "engine/VSTPluginEventQueue.h"
 #include "engine/VSTPluginNoteIndex.h"
-#include "engine/VSTPluginOutputList.h"
+#include "engine/VSTPluginEventList.h"
 #include "engine/VRelaxed.h"
 #include "engine/VSTPluginProgram.h"
 #include "engine/VSTPluginSoundingNote.h"
@@ -89,9 +89,9 @@ class VSTPlugin : public VPlugin {
   bool resetState;  // parameters 0 and 1; relaxed accesses (host threads and automation)
   bool clearState;
   VSTPluginSendEvents sendEvents;
-  VSTPluginEventQueue<kInQueueSize> inQueue;
+  VSTPluginEventList<kInQueueSize> inQueue;
   // The cycle's output records, sent as they are: they are also the send buffer.
-  VSTPluginOutputList<kOutQueueSize> outQueue;
+  VSTPluginEventList<kOutQueueSize> outQueue;
   VSTPluginEventQueue<kFlushQueueSize> flushQueue;
   VSTPluginSoundingNote soundingNotes[kSoundingNotes];
   // Beside the table: pair -> entry, free entries, started outputs per entry, age (see VSTPluginNoteIndex).
@@ -114,20 +114,21 @@ class VSTPlugin : public VPlugin {
  private:
   // Routing of one event (noteLock held).
   void HandleEvent(const VstMidiEvent& e);
-  void Prefetch(const VstMidiEvent& e);
   void RouteNoteOn(const VstMidiEvent& e, int channel, int note);
   void Learn(int channel, int note);
 
   // The sounding-note table (noteLock held).
   // The entry that records what a note-on of the pair starts: its own, else the first free one, else the
-  // oldest one, whose notes are ended first (note-offs built on e, into outQueue) so that none is left
-  // that nothing could end.
-  int EntryToRecord(const VstMidiEvent& e, int channel, int note);
+  // oldest one, whose notes are ended first (note-offs built on the note-on's record, into outQueue) so
+  // that none is left that nothing could end.
+  int EntryToRecord(const VSTPluginRecord& model, int channel, int note);
   void ReleaseByNoteOff(const VstMidiEvent& e, int channel, int note);
-  // The entry's note-offs built on model (output notes ascending, channels ascending within each).
+  // Sends the entry's note-offs built on model (output notes ascending, channels ascending within each)
+  // and clears its masks; ReleaseEntry then frees it, also when some of them did not fit.
   template <typename Queue>
-  void PushNoteOffs(int entry, const VSTPluginRecord& model, Queue& queue);
-  void FreeEntry(int entry);
+  void EndNotes(int entry, const VSTPluginRecord& model, Queue& queue);
+  template <typename Queue>
+  void ReleaseEntry(int entry, const VSTPluginRecord& model, Queue& queue);
 
   // noteLock for any thread: spins a bounded while (no system call), then waits in the lock's own way.
   void LockNotes();

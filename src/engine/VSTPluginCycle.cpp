@@ -9,11 +9,11 @@ VstInt32 VSTPlugin::processEvents(VstEvents* events) {
   // The list is numEvents long, beyond the two entries its type declares.
   VstEvent* const* slots = &events->events[0];
   const VstInt32 count = events->numEvents;
-  for (VstInt32 i = 0; i < count && inQueue.size() < kInQueueSize; ++i) {
+  for (VstInt32 i = 0; i < count; ++i) {
     const VstEvent* e = slots[i];
     // Only MIDI records are 32 bytes of MIDI; system-exclusive and other kinds never reach the router.
     if (!e || e->type != kVstMidiType) continue;
-    inQueue.push(*reinterpret_cast<const VstMidiEvent*>(e));
+    if (!inQueue.push(*reinterpret_cast<const VstMidiEvent*>(e))) break;  // full: the rest is dropped
   }
   return 0;
 }

@@ -39,6 +39,13 @@ class VSTPluginNoteIndex {
     freeBits[entry >> 6] &= ~(uint64_t{1} << (entry & 63));
     Append(entry);
   }
+  // A used entry goes over to another pair, as the newest.
+  void Rebind(int entry, int fromChannel, int fromNote, int channel, int note) {
+    entryOf[fromChannel & 15][fromNote & 127] = -1;
+    entryOf[channel & 15][note & 127] = static_cast<int16_t>(entry);
+    outputs[entry][0] = outputs[entry][1] = 0;
+    Touch(entry);
+  }
   // A used entry was struck again: it becomes the newest.
   void Touch(int entry) {
     if (entry == newest) return;

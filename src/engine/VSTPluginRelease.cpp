@@ -34,42 +34,46 @@ void VSTPlugin::LockNotes() {
   noteLock.Lock();
 }
 
-int VSTPlugin::EntryToRecord(const VstMidiEvent& e, int channel, int note) {
+int VSTPlugin::EntryToRecord(const VSTPluginRecord& model, int channel, int note) {
   int entry = noteIndex.Find(channel, note);
   if (entry >= 0) {
     noteIndex.Touch(entry);  // merged; the entry's active byte stays as it is
     return entry;
   }
   entry = noteIndex.FirstFree();
-  if (entry < 0) {
+  VSTPluginSoundingNote& s = soundingNotes[entry >= 0 ? entry : noteIndex.Oldest()];
+  if (entry >= 0) {
+    noteIndex.Bind(entry, channel, note);
+  } else {
     // Table full: the pair struck longest ago is ended now, at this note-on's place in the block and before
-    // its outputs (which may be the same notes), and its entry is reused. Its own note-off later finds
-    // nothing, as after any release; every other entry keeps its exact release.
+    // its outputs (which may be the same notes), and its entry goes over to the new pair. Its own note-off
+    // later finds nothing, as after any release; every other entry keeps its exact release.
     entry = noteIndex.Oldest();
-    PushNoteOffs(entry, VSTPluginRecord(e), outQueue);
-    FreeEntry(entry);
+    EndNotes(entry, model, outQueue);
+    noteIndex.Rebind(entry, s.channel, s.note, channel, note);
   }
-  VSTPluginSoundingNote& s = soundingNotes[entry];
   s.channel = static_cast<uint8_t>(channel);
   s.note = static_cast<uint8_t>(note);
   s.active = 1;
-  noteIndex.Bind(entry, channel, note);
   return entry;
 }
 
 template <typename Queue>
-void VSTPlugin::PushNoteOffs(int entry, const VSTPluginRecord& model, Queue& queue) {
-  const VSTPluginSoundingNote& s = soundingNotes[entry];
+void VSTPlugin::EndNotes(int entry, const VSTPluginRecord& model, Queue& queue) {
+  uint16_t* masks = soundingNotes[entry].mask;
   for (int w = 0; w < 2; ++w) {
-    ForEachBit(noteIndex.outputs[entry][w], w * 64, [&](int m) {
-      ForEachBit(s.mask[m], 0, [&](int k) { queue.NoteOff(model, 0x80 + k, m); });
-    });
+    for (uint64_t outputs = noteIndex.outputs[entry][w]; outputs; outputs &= outputs - 1) {
+      const int m = w * 64 + __builtin_ctzll(outputs);
+      queue.NoteOffs(model, static_cast<unsigned>(m), masks[m]);
+      masks[m] = 0;
+    }
   }
 }
 
-void VSTPlugin::FreeEntry(int entry) {
+template <typename Queue>
+void VSTPlugin::ReleaseEntry(int entry, const VSTPluginRecord& model, Queue& queue) {
+  EndNotes(entry, model, queue);
   VSTPluginSoundingNote& s = soundingNotes[entry];
-  for (int w = 0; w < 2; ++w) ForEachBit(noteIndex.outputs[entry][w], w * 64, [&](int m) { s.mask[m] = 0; });
   noteIndex.Unbind(entry, s.channel, s.note);
   s.channel = 0xFF;
   s.note = 0xFF;
@@ -79,16 +83,14 @@ void VSTPlugin::FreeEntry(int entry) {
 void VSTPlugin::ReleaseByNoteOff(const VstMidiEvent& e, int channel, int note) {
   const int entry = noteIndex.Find(channel, note);
   if (entry < 0) return;  // never routed, or already released
-  PushNoteOffs(entry, VSTPluginRecord(e), outQueue);
-  FreeEntry(entry);
+  ReleaseEntry(entry, VSTPluginRecord(e), outQueue);
 }
 
 void VSTPlugin::edit() {
   LockNotes();
   const VSTPluginRecord off(ReleaseTemplate());
   noteIndex.ForEachUsed([&](int entry) {
-    PushNoteOffs(entry, off, flushQueue);
-    FreeEntry(entry);
+    ReleaseEntry(entry, off, flushQueue);
   });
   noteLock.Unlock();
 }
@@ -106,8 +108,7 @@ void VSTPlugin::releaseInputNote(int note) {
   std::sort(entries, entries + count);
   const VSTPluginRecord off(ReleaseTemplate());
   for (int i = 0; i < count; ++i) {
-    PushNoteOffs(entries[i], off, flushQueue);
-    FreeEntry(entries[i]);
+    ReleaseEntry(entries[i], off, flushQueue);
   }
   noteLock.Unlock();
 }

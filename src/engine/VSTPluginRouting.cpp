@@ -5,28 +5,14 @@
 
 namespace {
 constexpr float kOptionOn = 1e-10f;  // the router's threshold for an option
-constexpr int kLookAhead = 6;
-}
-
-void VSTPlugin::Prefetch(const VstMidiEvent& e) {
-  const int kind = e.midiData[0] & 0xF0;
-  if (kind != 0x90 && kind != 0x80) return;
-  const int note = e.midiData[1] & 0x7F;
-  const VSTPluginProgram& p = CurrentProgram();
-  __builtin_prefetch(&p.routes[note]);
-  __builtin_prefetch(&p.ccRoutes[note]);
-  __builtin_prefetch(&p.channels[note][note]);
-  const int entry = noteIndex.Find(e.midiData[0] & 0x0F, note);
-  if (entry >= 0) __builtin_prefetch(&soundingNotes[entry]);
 }
 
 void VSTPlugin::midiInProcess() {
   LockNotes();
-  // An entry of inQueue stays as it is until the next processEvents, after this cycle.
-  while (const VstMidiEvent* queued = inQueue.pop()) {
-    if (const VstMidiEvent* next = inQueue.peek(kLookAhead)) Prefetch(*next);
-    HandleEvent(*queued);
-  }
+  // Nothing is appended to inQueue while its events are handled: processEvents comes between cycles.
+  const VstMidiEvent* received = inQueue.data();
+  for (int i = 0, n = inQueue.size(); i < n; ++i) HandleEvent(received[i]);
+  inQueue.clear();
   while (const VstMidiEvent* off = flushQueue.pop()) outQueue.push(*off);
   noteLock.Unlock();
 }
@@ -67,39 +53,43 @@ void VSTPlugin::HandleEvent(const VstMidiEvent& e) {
   }
 }
 
+namespace {
+// Two 32-bit words of a matrix row as one, each read on its own (the editor writes them one by one).
+inline uint64_t RowHalf(const uint32_t* words) {
+  return vela::engine::LoadRelaxed(words[0]) | uint64_t{vela::engine::LoadRelaxed(words[1])} << 32;
+}
+}  // namespace
+
 void VSTPlugin::RouteNoteOn(const VstMidiEvent& e, int channel, int note) {
-  using vela::engine::LoadRelaxed;
   const VSTPluginProgram& p = CurrentProgram();
   // The row's routing and conversion words are read once, so whether this note-on starts a note (and so
   // needs an entry, taken before anything is sent) and what the walk sends agree while an editor edits.
-  uint32_t row[4], asController[4];
-  bool startsNotes = false;
-  for (int w = 0; w < 4; ++w) {
-    row[w] = LoadRelaxed(p.routes[note][w]);
-    asController[w] = LoadRelaxed(p.ccRoutes[note][w]);
-    startsNotes = startsNotes || (row[w] & ~asController[w]) != 0;
-  }
-  if (!(row[0] | row[1] | row[2] | row[3])) return;  // an empty row sends and records nothing
+  const uint64_t row[2] = {RowHalf(&p.routes[note][0]), RowHalf(&p.routes[note][2])};
+  if (!(row[0] | row[1])) return;  // an empty row sends and records nothing
+  const uint64_t asController[2] = {RowHalf(&p.ccRoutes[note][0]), RowHalf(&p.ccRoutes[note][2])};
+  const bool startsNotes = ((row[0] & ~asController[0]) | (row[1] & ~asController[1])) != 0;
 
   // What the note-on starts is recorded straight into its entry: merged into the pair's own, or a fresh one.
-  const int entry = startsNotes ? EntryToRecord(e, channel, note) : -1;
+  const VSTPluginRecord model(e);
+  const int entry = startsNotes ? EntryToRecord(model, channel, note) : -1;
   uint16_t* started = entry >= 0 ? soundingNotes[entry].mask : nullptr;
   uint64_t* startedOutputs = entry >= 0 ? noteIndex.outputs[entry] : nullptr;
   const uint16_t* masks = p.channels[note];
-  const VSTPluginRecord model(e);
-  for (int w = 0; w < 4; ++w) {
-    ForEachBit(row[w], w * 32, [&](int m) {
+  for (int w = 0; w < 2; ++w) {
+    for (uint64_t outputs = row[w]; outputs; outputs &= outputs - 1) {
+      const int bit = __builtin_ctzll(outputs);
+      const int m = w * 64 + bit;
       // Each channel mask is read as it is now: an edit on another thread may affect part of one note's outputs.
-      unsigned mask = LoadRelaxed(masks[m]);
+      unsigned mask = vela::engine::LoadRelaxed(masks[m]);
       if (mask == 0) mask = 1u << channel;  // "As Input"
-      if ((asController[w] >> (m & 31)) & 1u) {
-        ForEachBit(mask, 0, [&](int k) { outQueue.Routed(model, 0xB0 + k, m); });
-        return;
+      if ((asController[w] >> bit) & 1u) {
+        outQueue.Routed(model, 0xB0, static_cast<unsigned>(m), mask);
+        continue;
       }
       started[m] = static_cast<uint16_t>(started[m] | mask);
-      startedOutputs[m >> 6] |= uint64_t{1} << (m & 63);
-      ForEachBit(mask, 0, [&](int k) { outQueue.Routed(model, 0x90 + k, m); });
-    });
+      startedOutputs[w] |= uint64_t{1} << bit;
+      outQueue.Routed(model, 0x90, static_cast<unsigned>(m), mask);
+    }
   }
 }
 
