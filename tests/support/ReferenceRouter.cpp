@@ -1,14 +1,13 @@
 #include "ReferenceRouter.h"
 
-#include <cstring>
 
 namespace quillon::reference {
 
 namespace {
 
+// The release note-offs' record: a MIDI event of byte size 24, all else 0.
 VstMidiEvent Template() {
-  VstMidiEvent e;
-  std::memset(&e, 0, sizeof(e));
+  VstMidiEvent e{};
   e.type = kVstMidiType;
   e.byteSize = 24;
   return e;
