@@ -1,6 +1,5 @@
 #include "ReferenceRouter.h"
 
-
 namespace quillon::reference {
 
 namespace {
