@@ -3,6 +3,8 @@
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/resources/VStaticData.h"
+#include "shell/VPlugin.h"
+#include "threading/VThread.h"
 #include "threading/VTimerIdle.h"
 
 namespace vela::shell {
@@ -32,7 +34,22 @@ LoadTime::LoadTime() {
   vela::threading::VTimerIdle::SetCallWrapper(&vela::gui::GuiLockedIdleCall);
 }
 
+// Runs when the module is unloaded, and also when the process exits, possibly on another thread while a
+// host thread is still inside an instance (opening its editor, say). Then the state that instance reaches
+// must outlive it: our threads are only asked to stop, late users of the idle list are refused, and the
+// rest is left to the end of the process. A real unload comes after the last effClose, which has joined
+// every thread of ours already.
 LoadTime::~LoadTime() {
+  if (VPlugin::LiveInstances() > 0) {
+    vela::threading::VTimerIdle::Close(false);
+    return;
+  }
+  {
+    // A thread waited for may be waiting for the GUI lock.
+    vela::gui::VGuiUnlock unlocked;
+    vela::threading::VTimerIdle::Close(true);
+    vela::threading::VThread::JoinAbandoned();
+  }
   vela::threading::VTimerIdle::SetCallWrapper(nullptr);
   // Reverse order: static drawing data, system data, then the load-time display.
   VStaticData* drawingData = VStaticData::Instance();
