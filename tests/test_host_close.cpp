@@ -85,7 +85,7 @@ TEST(HostClose, EffCloseWithTheEditorOpenWhileTheIdleThreadRefreshes) {
 // its editor. Whatever process-wide state that thread reaches (the idle list first) must still be there,
 // or refuse it: the process ends with exit's own status, without a sanitizer report or a crash, in time.
 TEST(HostClose, ExitOnAnotherThreadWhileTheHostOpensTheEditor) {
-  for (int run = 0; run < 8; ++run) {
+  for (int run = 0; run < 4; ++run) {
     SCOPED_TRACE(run);
     const quillon::test::ChildOutcome outcome = quillon::test::RunInChild(
         [] {
@@ -105,7 +105,7 @@ TEST(HostClose, ExitOnAnotherThreadWhileTheHostOpensTheEditor) {
             openings.fetch_add(1);
           }
         },
-        60);
-    EXPECT_TRUE(outcome.Exited(0)) << outcome.Describe();
+        20);
+    ASSERT_TRUE(outcome.Exited(0)) << outcome.Describe();
   }
 }

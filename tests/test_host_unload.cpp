@@ -97,8 +97,11 @@ int LoadUnloadCycles(int cycles, bool display) {
         return 2;
       }
       plugin->Start();
+      // Straight through the dispatcher: the window's own Open would hook the plug-in, which goes first here.
       const long opened =
-          window ? window->Open(*plugin) : plugin->Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(0x2a00001));
+          window ? plugin->Dispatch(effEditOpen, 0, reinterpret_cast<VstIntPtr>(window->GetDisplay()),
+                                    reinterpret_cast<void*>(window->GetWindow()))
+                 : plugin->Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(0x2a00001));
       if (opened != 1) {
         std::fprintf(stderr, "cycle %d: the editor did not open\n", cycle);
         return 2;
@@ -109,12 +112,7 @@ int LoadUnloadCycles(int cycles, bool display) {
       }
       PlayNote(*plugin);
       if (window) window->PumpPending();
-      if (cycle % 2) {
-        if (window)
-          window->Close(*plugin);
-        else
-          plugin->Dispatch(effEditClose);
-      }
+      if (cycle % 2) plugin->Dispatch(effEditClose);
     }  // effClose and dlclose
     if (!ThreadsBackTo(before)) {
       std::fprintf(stderr, "cycle %d: %d thread(s) left after the unload (%d before the first load)\n", cycle,

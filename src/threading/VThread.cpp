@@ -28,6 +28,20 @@ Abandoned& AbandonedList() {
 
 std::atomic<int> liveThreads{0};
 
+// pthread_join, bounded when ms >= 0; true when the thread was joined.
+bool JoinThread(pthread_t thread, int ms) {
+  if (ms < 0) return pthread_join(thread, nullptr) == 0;
+  timespec deadline{};
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_sec += ms / 1000;
+  deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  return pthread_timedjoin_np(thread, nullptr, &deadline) == 0;
+}
+
 void Abandon(pthread_t thread) {
   Abandoned& a = AbandonedList();
   std::lock_guard<std::mutex> guard(a.lock);
@@ -105,22 +119,26 @@ void VThread::Cancel() {
   Join();
 }
 
-void VThread::Join() {
-  if (!running) return;
+bool VThread::Join(int ms) {
+  if (!running) return true;
   if (IsCurrent()) {
     GiveUp();
-    return;
+    return false;
   }
-  pthread_join(handle, nullptr);
+  if (!JoinThread(handle, ms)) {
+    GiveUp();
+    return false;
+  }
   liveThreads.fetch_sub(1);
   running = false;
+  return true;
 }
 
 void VThread::Detach() {
   if (running) GiveUp();
 }
 
-int VThread::JoinAbandoned() {
+int VThread::JoinAbandoned(int ms) {
   Abandoned& a = AbandonedList();
   std::vector<pthread_t> join;
   {
@@ -137,11 +155,16 @@ int VThread::JoinAbandoned() {
     // Nothing left: give the storage back, so that an unloaded module leaves no heap block behind.
     if (a.threads.empty()) std::vector<pthread_t>().swap(a.threads);
   }
+  int joined = 0;
   for (pthread_t thread : join) {
-    pthread_join(thread, nullptr);
-    liveThreads.fetch_sub(1);
+    if (JoinThread(thread, ms)) {
+      liveThreads.fetch_sub(1);
+      ++joined;
+    } else {
+      Abandon(thread);
+    }
   }
-  return static_cast<int>(join.size());
+  return joined;
 }
 
 int VThread::AbandonedCount() {

@@ -39,8 +39,9 @@ class VThread {
   // the thread itself, it does not wait: the thread goes to the abandoned list.
   void Cancel();
   // Waits until the running thread has returned from its routine and ended (no cancellation). On the
-  // thread itself it does not wait, as Cancel.
-  void Join();
+  // thread itself it does not wait, as Cancel. With a bound (ms >= 0) a thread that has not ended by then
+  // goes to the abandoned list; returns whether it was joined.
+  bool Join(int ms = -1);
   // Gives the running thread up without waiting: it goes to the abandoned list, joined later.
   void Detach();
   // Sleeps in steps of ms milliseconds until another thread calls Resume().
@@ -57,8 +58,9 @@ class VThread {
   static int PriorityFor(int priorityClass, int minimum, int maximum);
 
   // Joins every abandoned thread except the calling one (which stays listed). Any thread; it must not
-  // hold a lock an abandoned thread may still wait for (the GUI lock included). Returns how many it joined.
-  static int JoinAbandoned();
+  // hold a lock an abandoned thread may still wait for (the GUI lock included). With a bound (ms >= 0)
+  // for each thread, one that has not ended by then stays listed. Returns how many it joined.
+  static int JoinAbandoned(int ms = -1);
   // Abandoned threads not joined yet.
   static int AbandonedCount();
   // Threads of ours that exist now: started and not yet joined (abandoned ones included).

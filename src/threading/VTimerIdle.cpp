@@ -29,8 +29,8 @@ struct IdleState {
   bool closed = false;  // the module's teardown: no thread starts and nothing is listed any more
   int period = 0;
   VTimerThread* thread = nullptr;
-  // Empties the list and stops the thread; wait false only asks it to stop (it is joined later).
-  void Shutdown(bool wait);
+  // Empties the list and stops the thread, waiting at most waitMs when >= 0 (see VTimerThread::Stop).
+  void Shutdown(int waitMs);
 };
 
 std::atomic<VTimerIdle::CallWrapper> callWrapper{nullptr};
@@ -70,10 +70,10 @@ void IdleLoop(VTimerThreadState& thread, unsigned ms) {
   } while (thread.SleepFor(ms));
 }
 
-void StopThread(VTimerThread* thread, bool wait = true);
+void StopThread(VTimerThread* thread, int waitMs = -1);
 
 // Empties the list (its storage too) and stops the thread.
-void IdleState::Shutdown(bool wait) {
+void IdleState::Shutdown(int waitMs) {
   VTimerThread* stop = nullptr;
   {
     std::lock_guard<std::mutex> guard(lock);
@@ -83,7 +83,7 @@ void IdleState::Shutdown(bool wait) {
     period = 0;
     idletimerrunning = false;
   }
-  StopThread(stop, wait);
+  StopThread(stop, waitMs);
 }
 
 bool OnIdleThread(IdleState& s) { return s.thread && s.thread->OnWorker(); }
@@ -98,9 +98,9 @@ bool RemoveLocked(IdleState& s, std::unique_lock<std::mutex>& guard, const IdleE
   return true;
 }
 
-void StopThread(VTimerThread* thread, bool wait) {
+void StopThread(VTimerThread* thread, int waitMs) {
   if (!thread) return;
-  thread->Stop(wait);
+  thread->Stop(waitMs);
   delete thread;
 }
 
@@ -180,15 +180,15 @@ int VTimerIdle::IdlePeriod() {
   return s.idletimerrunning ? s.period : 0;
 }
 
-void VTimerIdle::Shutdown() { State().Shutdown(true); }
+void VTimerIdle::Shutdown() { State().Shutdown(-1); }
 
-void VTimerIdle::Close(bool wait) {
+void VTimerIdle::Close(int waitMs) {
   IdleState& s = State();
   {
     std::lock_guard<std::mutex> guard(s.lock);
     s.closed = true;
   }
-  s.Shutdown(wait);
+  s.Shutdown(waitMs);
 }
 
 bool VTimerIdle::Closed() {

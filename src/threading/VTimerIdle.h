@@ -48,10 +48,10 @@ class VTimerIdle {
   // starts it again.
   static void Shutdown();
   // The module's teardown: as Shutdown, and from then on no idle thread starts and nothing is listed
-  // (late users are refused: AddIdleFunction returns false). wait false (the process is exiting while a
-  // host thread may still be inside the plug-in) only asks the thread to stop; it is joined from the
-  // abandoned list if the module is unloaded after all.
-  static void Close(bool wait);
+  // (late users are refused: AddIdleFunction returns false). waitMs >= 0 bounds the wait (the process is
+  // exiting while a host thread may still be inside the plug-in and hold what the thread waits for): a
+  // thread not ended by then goes to the abandoned list.
+  static void Close(int waitMs);
   static bool Closed();
   // How the idle thread makes each call: wrapper(function, data) instead of function(data) once set (the
   // GUI sets one that holds its lock). Null: plain calls. Any thread; takes effect from the next call.

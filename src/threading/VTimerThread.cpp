@@ -53,17 +53,14 @@ bool VTimerThread::Start(Body body) {
   return true;
 }
 
-void VTimerThread::Stop(bool wait) {
+void VTimerThread::Stop(int waitMs) {
   if (!thread) return;
   {
     std::lock_guard<std::mutex> guard(state->lock);
     state->stopRequested = true;
   }
   state->wake.notify_all();
-  if (wait)
-    thread->Join();  // on the worker itself: handed to the abandoned list
-  else
-    thread->Detach();
+  thread->Join(waitMs);  // on the worker itself, or not ended in time: handed to the abandoned list
   delete thread;
   thread = nullptr;
   state.reset();

@@ -44,9 +44,10 @@ class VTimerThread {
   // Stops a running body first. The body must return soon after state.Stopping() turns true.
   // Returns false when the thread could not be started.
   bool Start(Body body);
-  // Host or any thread but the worker: returns once the thread has ended. On the worker, or with wait
-  // false: asks only, and the thread goes to the abandoned list (VThread::JoinAbandoned).
-  void Stop(bool wait = true);
+  // Host or any thread but the worker: returns once the thread has ended. On the worker, or when the
+  // thread has not ended within waitMs (>= 0), it only asks, and the thread goes to the abandoned list
+  // (VThread::JoinAbandoned).
+  void Stop(int waitMs = -1);
   bool Running() const { return thread != nullptr; }
   // True on the worker thread itself.
   bool OnWorker() const;
