@@ -4,8 +4,6 @@
 // them, the AddressSanitizer pass too.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,29 +18,13 @@
 #include "Watchdog.h"
 
 using quillon::host::Plugin;
+using quillon::test::ThreadCount;
+using quillon::test::ThreadsBackTo;
 
 namespace {
 
 // A window id the toolkit never reaches without a connection; the editor opens on it all the same.
 void* const kNoWindow = reinterpret_cast<void*>(0x2a00001);
-
-int ThreadCount() {
-  int n = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++n;
-    closedir(dir);
-  }
-  return n;
-}
-
-bool ThreadsBackTo(int count) {
-  for (int i = 0; i < 20000; ++i) {
-    if (ThreadCount() <= count) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return false;
-}
 
 std::unique_ptr<Plugin> LoadStarted() {
   quillon::host::HostOptions options;

@@ -6,8 +6,6 @@
 // QUILLON_UNLOAD_CYCLES sets the number of load/unload cycles (default 1000).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +22,8 @@
 using quillon::host::EditorMode;
 using quillon::host::EditorWindow;
 using quillon::host::Plugin;
+using quillon::test::ThreadCount;
+using quillon::test::ThreadsBackTo;
 
 namespace {
 
@@ -31,26 +31,6 @@ int Cycles() {
   const char* text = std::getenv("QUILLON_UNLOAD_CYCLES");
   const int cycles = text ? std::atoi(text) : 0;
   return cycles > 0 ? cycles : 1000;
-}
-
-int ThreadCount() {
-  int n = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++n;
-    closedir(dir);
-  }
-  return n;
-}
-
-// A joined thread may still be listed for a moment while the kernel finishes it: wait for the count, a
-// bounded while.
-bool ThreadsBackTo(int count) {
-  for (int i = 0; i < 20000; ++i) {
-    if (ThreadCount() <= count) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return ThreadCount() <= count;
 }
 
 // Waits (bounded) until the plug-in has a thread running: its editor's idle thread.
