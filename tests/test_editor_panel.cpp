@@ -376,8 +376,12 @@ TEST_F(Panel, ScreenshotAfterAFewEdits) {
   unsigned long pixel = 0;
   // The selection area's frame lights up while a cell is edited; the note displays show the cell.
   EXPECT_TRUE(o.Pump(3000, [&] { return ReadPixel(d, w, 242, 582, pixel) && pixel == unsigned(Colour(kColourLime)); }));
-  EXPECT_EQ(panel->inputDisplay->GetValue(), 49);
-  EXPECT_EQ(panel->outputDisplay->GetValue(), 56);
+  // The frame lit up with the first cell already: the displays show the last one once its refresh came.
+  EXPECT_TRUE(o.Pump(3000, [&] {
+    return panel->inputDisplay->GetValue() == 49 && panel->outputDisplay->GetValue() == 56;
+  }));
+  // For the picture only (nothing is checked after it): the last repaints land. A click to settle would move
+  // the pointer off the channel button and change the picture.
   o.Pump(300, [] { return false; });
   const std::string path = quillon::test::OutputPath("editor.png");
   EXPECT_TRUE(SaveWindowPng(d, w, quillon::kEditorWidth, quillon::kEditorHeight, path));
