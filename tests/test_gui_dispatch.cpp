@@ -39,23 +39,19 @@ class DispatchTest : public ::testing::Test {
   void TearDown() override {
     if (VControl::Capture()) VControl::Capture()->MouseReleaseCapture();
     Clear();
-    ResetHostDisplay();
+    quillon::test::DrainOwn();
     editor.reset();
   }
-  // The host's own connection becomes the toolkit's host display, as effEditOpen's Display* does.
   // Last made first, as a window deletes its children.
   void Clear() {
     while (!controls.empty()) controls.pop_back();
   }
   void Open(EditorMode mode) {
     Clear();
-    ResetHostDisplay();
     editor = std::make_unique<EditorWindow>(mode, 400, 300);
     ASSERT_TRUE(editor->Valid());
-    // A host that passes no display leaves the toolkit on its load-time display.
-    if (mode == EditorMode::kNoDisplay) return;
-    AdoptHostDisplay(editor->GetDisplay());
-    ASSERT_EQ(ActiveDisplay(), editor->GetDisplay());
+    // Whatever the host passes, the toolkit stays on its own connection.
+    ASSERT_EQ(ActiveDisplay(), LoadTimeDisplay());
   }
   Display* H() { return editor->GetDisplay(); }
 
@@ -69,6 +65,7 @@ class DispatchTest : public ::testing::Test {
     c->Show();
     XSync(H(), False);
     editor->PumpPending();
+    quillon::test::DrainOwn();
   }
 
   XEvent Event(int type, Window w) {
@@ -337,6 +334,7 @@ TEST_F(DispatchTest, CrossingsAndMotionGiveTheirCodesOnce) {
   // Style 0x4 asked for an outline repaint after each crossing.
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   EXPECT_EQ(c->outlines.size(), 4u);
 }
 
@@ -396,11 +394,13 @@ TEST_F(DispatchTest, ThreeQueuedExposesGiveOneDraw) {
   c->RefreshRectangle(VRect(1, 2, 3, 4));
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   ASSERT_EQ(c->draws.size(), 1u);
   EXPECT_EQ(c->draws[0], VRect(0, 0, 60, 40));  // the whole control, whatever was exposed
   c->Hide();
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   c->draws.clear();
   Deliver(Event(Expose, c->GetWindow()));
   EXPECT_TRUE(c->draws.empty());  // not mapped
@@ -420,6 +420,7 @@ TEST_F(DispatchTest, PaintMessagesReachTheirHooks) {
   c->RefreshRegion(region);
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   EXPECT_EQ(c->outlines, std::vector<VRect>{VRect(0, 0, 33, 22)});
   EXPECT_EQ(c->areas, (std::vector<unsigned>{130, 16383}));
   EXPECT_EQ(c->regions, std::vector<void*>{region});
@@ -457,10 +458,12 @@ TEST_F(DispatchTest, StructureEventsKeepMappedStateAndGeometry) {
   XMapWindow(H(), c->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   EXPECT_TRUE(c->IsMapped());
   XUnmapWindow(H(), c->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   EXPECT_FALSE(c->IsMapped());
 
   XMoveResizeWindow(H(), c->GetWindow(), 1, 2, 30, 31);
@@ -469,6 +472,7 @@ TEST_F(DispatchTest, StructureEventsKeepMappedStateAndGeometry) {
   XSync(H(), False);
   const long seen = editor->EventsSeen();
   editor->PumpPending();
+    quillon::test::DrainOwn();
   EXPECT_EQ(editor->EventsSeen() - seen, 1);  // the first ConfigureNotify took the two queued behind it
   EXPECT_EQ(c->GetFrame(), VRect(5, 6, 39, 41));
   EXPECT_EQ(c->GetClient(), VRect(0, 0, 34, 35));
@@ -560,10 +564,12 @@ TEST_F(DispatchTest, ArdourModePicksTheProcedureUpOnReparentAndCallsItForEveryEv
   panel->Reparent(0);  // created in the host's window; the editor parks and embeds it like this
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   EXPECT_EQ(editor->Procedure(), nullptr);
   panel->Reparent(editor->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   ASSERT_NE(editor->Procedure(), nullptr);
   EXPECT_EQ(editor->ProcedureItem(), EventProcPropertyValue());
   // The host's own windows' events go to the procedure as well, and change nothing.
@@ -571,6 +577,7 @@ TEST_F(DispatchTest, ArdourModePicksTheProcedureUpOnReparentAndCallsItForEveryEv
   XMapWindow(H(), editor->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
+    quillon::test::DrainOwn();
   Deliver(Button(ButtonPress, editor->GetWindow(), 1, 1000));
   EXPECT_GT(editor->Calls(), calls);
   EXPECT_TRUE(panel->codes.empty());

@@ -45,6 +45,13 @@ bool VPluginPanel::EditingCell(int& in, int& out) const {
   return true;
 }
 
+void VPluginPanel::Automate(int index, float value) {
+  if (editor)
+    editor->Automate(index, value);
+  else if (plugin)
+    plugin->setParameterAutomated(index, value);
+}
+
 void VPluginPanel::Notify(int index) {
   if (plugin) plugin->setParameter(index, 0.0f);
   if (editor) editor->NoteEdit();
@@ -80,19 +87,19 @@ void VPluginPanel::ControlNotified(VEvent* event) {
   if (is(logoLabel)) {
     logoLabel->Hide();
   } else if (is(thruButton)) {
-    plugin->setParameterAutomated(2, value(thruButton));
+    Automate(2, value(thruButton));
   } else if (is(clearButton)) {
-    plugin->setParameterAutomated(1, 1.0f);
-    plugin->setParameterAutomated(1, 0.0f);
+    Automate(1, 1.0f);
+    Automate(1, 0.0f);
   } else if (is(resetButton)) {
-    plugin->setParameterAutomated(0, 1.0f);
-    plugin->setParameterAutomated(0, 0.0f);
+    Automate(0, 1.0f);
+    Automate(0, 0.0f);
   } else if (is(presetsButton)) {
-    plugin->setParameterAutomated(3, value(presetsButton));
+    Automate(3, value(presetsButton));
   } else if (is(labelsButton)) {
-    plugin->setParameterAutomated(4, value(labelsButton));
+    Automate(4, value(labelsButton));
   } else if (is(highlightButton)) {
-    plugin->setParameterAutomated(5, value(highlightButton));
+    Automate(5, value(highlightButton));
   } else if (is(copyButton)) {
     plugin->copySelProgram();
   } else if (is(pasteButton)) {
@@ -240,6 +247,25 @@ void VPluginPanel::MidiLearn(bool start, bool resetColours) {
     LearnColour(learnOutButton, 4);
     if (plugin) plugin->setParameter(7, 0.0f);
   }
+}
+
+void VPluginPanel::StopTimers() {
+  if (navigation) navigation->StopRepeat();
+  vela::gui::VGuiLock lock;
+  if (learnTimerRunning || learnWaitingOutput || learnStepPending) {
+    // Learn ends with the editor: notes played while it is closed route as usual.
+    MidiLearn(false, true);
+    learnWaitingOutput = false;
+    learnStepPending = false;
+    ResetLearnFields();
+    if (learnInButton) learnInButton->SetValue(0, false);
+    if (learnOutButton) learnOutButton->SetValue(0, false);
+    ClearMarkedColumn();
+  }
+}
+
+void VPluginPanel::StartTimers() {
+  if (navigation) navigation->ResumeRepeat();
 }
 
 void VPluginPanel::ResetLearnFields() {

@@ -1,7 +1,6 @@
 #include "shell/LoadTime.h"
 
 #include "gui/core/VDisplayConnection.h"
-#include "gui/core/VGuiLock.h"
 #include "gui/resources/VStaticData.h"
 #include "threading/VTimerIdle.h"
 
@@ -28,12 +27,9 @@ LoadTime::LoadTime() {
   auto* drawingData = new VStaticData();
   drawingData->AddColours();
   VStaticData::SetInstance(drawingData);
-  // Every idle function (the editor's refresh, the navigation's repeat) runs under the GUI lock.
-  vela::threading::VTimerIdle::SetCallWrapper(&vela::gui::GuiLockedIdleCall);
 }
 
 LoadTime::~LoadTime() {
-  vela::threading::VTimerIdle::SetCallWrapper(nullptr);
   // Reverse order: static drawing data, system data, then the load-time display.
   VStaticData* drawingData = VStaticData::Instance();
   VStaticData::SetInstance(nullptr);

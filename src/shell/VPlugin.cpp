@@ -172,6 +172,8 @@ void VPlugin::SignalChunkEdited() {
   callHost(audioMasterAutomate, 0, 0, nullptr, getParameter(0));
 }
 
+void VPlugin::SignalAutomated(int index, float value) { callHost(audioMasterAutomate, index, 0, nullptr, value); }
+
 bool VPlugin::EditorOpen(bool lockFree) {
   if (!editor) return false;
   if (lockFree) return !editorClosed.load(std::memory_order_acquire);

@@ -26,28 +26,9 @@ void FreeCursor(VControl* control) {
   if (g && g->cursor) g->cursor->Free();
 }
 
-// The control whose live key the window's "_VELAWND" holds, when its window is that window.
-VControl* FindControl(Display* display, Window window) {
-  Atom vela = XInternAtom(display, "_VELAWND", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  int status;
-  bool failed;
-  {
-    VXErrorTrap trap(display);
-    status = XGetWindowProperty(display, window, vela, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                                &data);
-    failed = trap.Failed();
-  }
-  unsigned long key = 0;
-  const bool usable = status == Success && !failed && data && count == 1 && format == 32;
-  if (usable) key = reinterpret_cast<unsigned long*>(data)[0] & 0xffffffffUL;
-  if (data) XFree(data);
-  if (!usable) return nullptr;
-  return VControlRegistry::Find(key, window);
-}
+// The control of the event's window, from the toolkit's own registry: no request to the server per event,
+// and a window not found there (a host's, one of ours already destroyed) is not ours.
+VControl* FindControl(Window window) { return VControlRegistry::FindWindow(window); }
 
 int Modifiers3(const bool* f) {
   return (f[kFlagAlt] ? 4 : 0) + (f[kFlagCtrl] ? 2 : 0) + (f[kFlagShift] ? 1 : 0);
@@ -329,20 +310,16 @@ bool Handled(int type) {
 
 int VControl::eventProc(XEvent* event) {
   if (!event || !Handled(event->type)) return 0;
-  // An event read from the plug-in's own connection (its own drain, a modal loop) is handled on that
-  // connection, also while a host's display is adopted: its window lives there.
-  Display* own = LoadTimeDisplay();
-  VDisplayScope scope(own && event->xany.display == own ? own : nullptr);
+  // Only the plug-in's own connection carries our windows (a host calling the procedure passes events of
+  // its own, whose windows the registry does not know); once it is lost its windows are gone.
   Display* display = ActiveDisplay();
-  // Once the toolkit's own connection is lost its windows are gone: nothing to look up on the host's.
-  if (!display && !LoadTimeDisplayLost()) display = event->xany.display;
   if (!display) return 0;
   const Window w = event->xany.window;
   if (!w) return 0;
   // All handling, the hooks and the listeners they call included, runs under the GUI lock: the idle and
   // timer threads draw the same controls.
   VGuiLock lock;
-  VControl* control = FindControl(display, w);
+  VControl* control = FindControl(w);
   if (!control) return 0;
 
   switch (event->type) {
