@@ -1,5 +1,5 @@
-// X events reach controls the way hosts deliver them: each event goes through the host pump, which reads
-// the event window's "_XEventProc" (one format-32 item, sign-extended) and calls it.
+// X events reach controls the way hosts deliver them: through the host pump, which reads the event window's
+// "_XEventProc" (one format-32 item, sign-extended) and calls it, and through the toolkit's own drain.
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
@@ -50,6 +50,7 @@ class DispatchTest : public ::testing::Test {
     Clear();
     editor = std::make_unique<EditorWindow>(mode, 400, 300);
     ASSERT_TRUE(editor->Valid());
+    editor->SetSideWork(&quillon::test::DrainOwn);
     // Whatever the host passes, the toolkit stays on its own connection.
     ASSERT_EQ(ActiveDisplay(), LoadTimeDisplay());
   }
@@ -59,6 +60,8 @@ class DispatchTest : public ::testing::Test {
   T* Make(unsigned style = 0, VControl* parent = nullptr, int x = 10, int y = 10, int w = 60, int h = 40) {
     auto* c = new T(&globals, parent, next++, "probe", static_cast<int>(style), x, y, w, h, editor->GetWindow());
     controls.emplace_back(c);
+    // Its requests reach the server before the test's own on the host's connection.
+    XSync(LoadTimeDisplay(), False);
     return c;
   }
   void ShowAndSettle(VControl* c) {
@@ -470,10 +473,7 @@ TEST_F(DispatchTest, StructureEventsKeepMappedStateAndGeometry) {
   XMoveResizeWindow(H(), c->GetWindow(), 3, 4, 32, 33);
   XMoveResizeWindow(H(), c->GetWindow(), 5, 6, 34, 35);
   XSync(H(), False);
-  const long seen = editor->EventsSeen();
-  editor->PumpPending();
-    quillon::test::DrainOwn();
-  EXPECT_EQ(editor->EventsSeen() - seen, 1);  // the first ConfigureNotify took the two queued behind it
+  quillon::test::DrainOwn();  // the last of the three queued ConfigureNotify counts
   EXPECT_EQ(c->GetFrame(), VRect(5, 6, 39, 41));
   EXPECT_EQ(c->GetClient(), VRect(0, 0, 34, 35));
 }
@@ -520,7 +520,7 @@ TEST_F(DispatchTest, ForgedPropertiesOnForeignWindowsAreIgnored) {
   WriteProperty32(H(), victim->GetWindow(), "_VELAWND", static_cast<long>(c->RegistryKey()));
   Deliver(Button(ButtonPress, victim->GetWindow(), 1, 1000));
   EXPECT_TRUE(c->codes.empty());
-  EXPECT_TRUE(victim->codes.empty());
+  EXPECT_EQ(victim->codes, std::vector<int>{3});  // its own window's press, whatever the property says
   XDestroyWindow(H(), foreign);
 }
 
@@ -533,17 +533,18 @@ TEST_F(DispatchTest, EventsForDeletedControlsAreIgnored) {
   ASSERT_NE(procedure, nullptr);
   controls.erase(controls.begin());  // delete c
   EXPECT_FALSE(VControlRegistry::IsLive(staleKey, c));
-  // Its window is gone: the property read fails, the error is reported, nothing is called.
+  // Its window is not in the registry any more: dropped quietly, nothing asked of the server or called.
   testing::internal::CaptureStderr();
   XEvent press = Button(ButtonPress, gone, 1, 1000);
   procedure(&press);
+  EXPECT_EQ(VControl::eventProc(&press), 0);
+  quillon::test::DrainOwn();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("XError Message: BadWindow"), std::string::npos) << err;
-  EXPECT_NE(err.find("XError Message: Request=20"), std::string::npos) << err;  // X_GetProperty
-  // A window still carrying the dead control's key.
+  EXPECT_EQ(err, "");
+  // A window carrying the dead control's key is still only its own control's.
   WriteProperty32(H(), survivor->GetWindow(), "_VELAWND", static_cast<long>(staleKey));
   Deliver(Button(ButtonPress, survivor->GetWindow(), 1, 1000));
-  EXPECT_TRUE(survivor->codes.empty());
+  EXPECT_EQ(survivor->codes, std::vector<int>{3});
 }
 
 TEST_F(DispatchTest, AControlDeletingItselfInAHookEndsTheDispatch) {
@@ -612,7 +613,7 @@ TEST_F(DispatchTest, WithoutTheHostsDisplayControlsLiveOnTheLoadTimeDisplay) {
   EXPECT_EQ(c->codes, std::vector<int>{3});
 }
 
-// One real click, made by the X server's test extension and delivered by the host's pump.
+// One real click, made by the X server's test extension, read from the toolkit's connection.
 TEST_F(DispatchTest, RealClickOnAChildReachesItAsPressThenRelease) {
   Open(EditorMode::kArdour);
   // The click must land on the screen, whatever its size.
@@ -638,7 +639,10 @@ TEST_F(DispatchTest, RealClickOnAChildReachesItAsPressThenRelease) {
       if (code == 3 || code == 6) presses.push_back(code);
     return presses;
   };
-  EXPECT_TRUE(editor->PumpUntil(3000, [&] { return clicks().size() >= 2; }));
+  EXPECT_TRUE(editor->PumpUntil(3000, [&] {
+    quillon::test::DrainOwn();  // the events of our windows come on the toolkit's own connection
+    return clicks().size() >= 2;
+  }));
   EXPECT_EQ(clicks(), (std::vector<int>{3, 6}));
   EXPECT_NE(child->input->lastPressTime, 0u);  // a real server time
 }

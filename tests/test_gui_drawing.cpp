@@ -32,6 +32,7 @@ class DrawingTest : public ::testing::Test {
     REQUIRE_X();
     editor = std::make_unique<EditorWindow>(EditorMode::kWindowProperty, 700, 200);
     ASSERT_TRUE(editor->Valid());
+    editor->SetSideWork(&quillon::test::DrainOwn);
     const quillon::test::ScreenPlace place = quillon::test::RightPart(H(), 700, 200, 700);
     XMoveWindow(H(), editor->GetWindow(), place.x, place.y);
     XMapWindow(H(), editor->GetWindow());

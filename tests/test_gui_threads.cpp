@@ -55,6 +55,7 @@ TEST(GuiThreads, TimerAndIdleRepaintsWhileTheHostDeliversAndDraws) {
   REQUIRE_X();
   EditorWindow editor(EditorMode::kWindowProperty, 200, 100);
   ASSERT_TRUE(editor.Valid());
+  editor.SetSideWork(&quillon::test::DrainOwn);
   const quillon::test::ScreenPlace place = quillon::test::RightPart(editor.GetDisplay(), 200, 100, 20);
   XMoveWindow(editor.GetDisplay(), editor.GetWindow(), place.x, place.y);
   XMapWindow(editor.GetDisplay(), editor.GetWindow());

@@ -289,6 +289,7 @@ int EditorWindow::PumpPending() {
     Deliver(event);
     ++handled;
   }
+  if (sideWork) sideWork();
   return handled;
 }
 

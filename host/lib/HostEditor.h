@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace quillon::host {
@@ -81,8 +82,11 @@ class EditorWindow {
 
   // One event through the mode's path (what the pump does with each event it reads).
   void Deliver(XEvent& event);
-  // Handles every event already queued; returns how many.
+  // Handles every event already queued; returns how many. Then runs the side work, if set.
   int PumpPending();
+  // Work the host's GUI thread does on every pass of its pump besides its own queue (a second
+  // connection it also reads). Null: none.
+  void SetSideWork(std::function<void()> work) { sideWork = std::move(work); }
   // Pumps for ms milliseconds, sending effEditIdle to plugin (when given) at the mode's rate.
   int PumpFor(int ms, Plugin* plugin = nullptr);
   // Pumps until predicate() is true or ms have passed; returns predicate(). With a plug-in, effEditIdle
@@ -119,6 +123,7 @@ class EditorWindow {
   Window pluginWindow = 0;
   int x = 0, y = 0, width = 1, height = 1;
   Plugin* hooked = nullptr;
+  std::function<void()> sideWork;
   int updateDepth = 0;
   XEventProcedure procedure = nullptr;
   long procedureItem = 0;

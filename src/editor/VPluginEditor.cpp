@@ -214,6 +214,8 @@ bool VPluginEditor::open(void* window) {
     vela::gui::VGuiLock lock;
     update();
   }
+  // The mapping's exposures and the refresh's repaint requests are queued for the host's first tick.
+  if (Display* display = vela::gui::ActiveDisplay()) XSync(display, False);
   return true;
 }
 

@@ -87,6 +87,7 @@ class MatrixTest : public ::testing::Test {
     editor = std::make_unique<quillon::host::EditorWindow>(quillon::host::EditorMode::kWindowProperty, kSize + 20,
                                                            kSize + 20);
     ASSERT_TRUE(editor->Valid());
+    editor->SetSideWork(&DrainOwn);  // the widgets' events come on the toolkit's own connection
     Display* d = H();
     const int screenW = DisplayWidth(d, DefaultScreen(d)), screenH = DisplayHeight(d, DefaultScreen(d));
     const ScreenPlace place = RightPart(d, kSize + 20, kSize + 20, 40);

@@ -65,6 +65,7 @@ class WidgetTest : public ::testing::Test {
     editor = std::make_unique<quillon::host::EditorWindow>(quillon::host::EditorMode::kWindowProperty, kWidth,
                                                            kHeight);
     ASSERT_TRUE(editor->Valid());
+    editor->SetSideWork(&DrainOwn);  // the widgets' events come on the toolkit's own connection
     const ScreenPlace place = RightPart(H(), kWidth, kHeight, 300);
     originX = place.x;
     originY = place.y;
@@ -97,9 +98,9 @@ class WidgetTest : public ::testing::Test {
   // Delivers what is pending, several rounds, so that repaint requests made while handling are drawn too.
   void Settle() {
     for (int i = 0; i < 4; ++i) {
+      DrainOwn();
       XSync(H(), False);
       editor->PumpFor(10);
-      DrainOwn();
     }
     XSync(H(), False);
   }

@@ -21,6 +21,8 @@ struct Registry {
   std::mutex lock;
   std::unordered_map<unsigned long, VControl*> controls;
   std::unordered_map<Window, VControl*> windows;
+  // The window each key was registered with: a control may forget its window before it leaves.
+  std::unordered_map<unsigned long, Window> windowOfKey;
   std::unordered_map<unsigned long, PendingRegion> regions;
   unsigned long nextKey = 0;
   unsigned long nextRegion = 0;
@@ -46,7 +48,10 @@ unsigned long VControlRegistry::Register(VControl* control) {
   std::lock_guard<std::mutex> guard(r.lock);
   unsigned long key = FreshKey(r.nextKey, r.controls);
   r.controls[key] = control;
-  if (control->GetWindow()) r.windows[control->GetWindow()] = control;
+  if (control->GetWindow()) {
+    r.windows[control->GetWindow()] = control;
+    r.windowOfKey[key] = control->GetWindow();
+  }
   return key;
 }
 
@@ -54,9 +59,15 @@ void VControlRegistry::Unregister(unsigned long key, VControl* control) {
   Registry& r = Instance();
   std::lock_guard<std::mutex> guard(r.lock);
   auto it = r.controls.find(key);
-  if (it != r.controls.end() && it->second == control) r.controls.erase(it);
-  auto w = r.windows.find(control->GetWindow());
-  if (w != r.windows.end() && w->second == control) r.windows.erase(w);
+  if (it != r.controls.end() && it->second == control) {
+    r.controls.erase(it);
+    auto k = r.windowOfKey.find(key);
+    if (k != r.windowOfKey.end()) {
+      auto w = r.windows.find(k->second);
+      if (w != r.windows.end() && w->second == control) r.windows.erase(w);
+      r.windowOfKey.erase(k);
+    }
+  }
   for (auto p = r.regions.begin(); p != r.regions.end();) {
     if (p->second.control == control)
       p = r.regions.erase(p);

@@ -11,7 +11,8 @@
 //   drains at a time. A drain asked on a thread that already drains returns at once; an idle-thread drain
 //   that would have to wait returns at once too; only the host's thread waits (for a bounded pass).
 // - Locks, in their one order: the drain lock, then the GUI lock, then Xlib's own display lock (inside Xlib
-//   calls). A thread holding a later one never takes an earlier one. The locks of the control registry, of
+//   calls). A thread holding a later one never takes an earlier one. The message box's lock comes before
+//   the drain lock (its idle pass drains under it; it is never taken under ours). The locks of the control registry, of
 //   the X error trap, of the idle list, of a timer and of an editor's outbox are leaves: nothing else is
 //   locked and nothing is waited for while one is held.
 // - Under the drain lock (and so never while another thread dispatches): reading events, dispatching them,

@@ -10,6 +10,7 @@
 #include "gui/core/VControlRegistry.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VGuiLock.h"
+#include "gui/resources/VGlobals.h"
 
 namespace vela::gui {
 
@@ -44,6 +45,17 @@ int ReadQueued(Display* display, XEvent* out, int limit) {
   return n;
 }
 
+// An exposure or a configuration of a window with another of the same kind later in the batch: the later
+// one stands for both (an exposure redraws the whole control; the last configuration is the one that
+// holds), so each window is painted once per batch.
+bool Superseded(const XEvent* batch, int i, int n) {
+  const int type = batch[i].type;
+  if (type != Expose && type != ConfigureNotify) return false;
+  for (int j = i + 1; j < n; ++j)
+    if (batch[j].type == type && batch[j].xany.window == batch[i].xany.window) return true;
+  return false;
+}
+
 class OwnerMark {
  public:
   OwnerMark() : previous(drainOwner.exchange(std::this_thread::get_id())) {}
@@ -72,6 +84,8 @@ int Dispatch(XEvent* event) {
     if (control && control->window == gone) {
       VControlRegistry::ForgetWindow(gone, control);
       control->window = 0;
+      // The globals' cursor is defined on the host's window, an ancestor of this one: gone as well.
+      if (control->globals) control->globals->cursor = nullptr;
     }
     return 0;
   }
@@ -109,7 +123,12 @@ VDrainPass Drain(bool wait) {
       if (n == 0) break;
       read = true;
       pass.events += n;
-      for (int i = 0; i < n; ++i) Dispatch(&batch[i]);
+      // Windows destroyed by someone else first: the other events of this batch for them (an unmapping,
+      // a crossing) are then dropped instead of handled on windows that are gone.
+      for (int i = 0; i < n; ++i)
+        if (batch[i].type == DestroyNotify) Dispatch(&batch[i]);
+      for (int i = 0; i < n; ++i)
+        if (batch[i].type != DestroyNotify && !Superseded(batch, i, n)) Dispatch(&batch[i]);
     }
     if (!read || LoadTimeDisplayLost()) break;
     if (round == kMaxRounds - 1 || pass.events >= kMaxDrainEvents) {

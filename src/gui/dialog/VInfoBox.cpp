@@ -58,14 +58,15 @@ InfoBox& Box() {
 
 
 // Idle thread: serves the box's events through the connection's drain (with whatever else is queued);
-// stops itself once the box is closed. The box's lock is not held while draining: it stays a leaf lock.
+// stops itself once the box is closed. The box's lock comes before the drain lock (ShowInfo is called
+// with no lock of ours held); never waited for here, so a pass that finds the box busy is skipped.
 void ServeBox(void* data) {
   auto* box = static_cast<InfoBox*>(data);
-  vela::gui::Drain(false);  // skipped when another thread drains: that one serves the box too
   vela::threading::VTimerIdle* stop = nullptr;
   {
     std::unique_lock<std::mutex> guard(box->lock, std::try_to_lock);
     if (!guard.owns_lock()) return;
+    vela::gui::Drain(false);  // skipped when another thread drains: that one serves the box too
     // Closed, or the connection is lost (nothing will ever arrive): the drain ends.
     if (!box->dialog || !box->dialog->IsShown() || !LoadTimeDisplay()) {
       stop = box->drain;
