@@ -23,6 +23,7 @@
 #include "editor/VPluginEditor.h"
 #include "editor/VPluginPanel.h"
 #include "gui/core/VDisplayConnection.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/resources/VGlobals.h"
 #include "shell/VPlugin.h"
 
@@ -56,6 +57,16 @@ void VPluginEditor::HostIdle() {
 void VPluginEditor::Tick(bool hostThread) {
   if (isOpenFlag.load()) vela::gui::Drain(hostThread);
   NoticeDestroyedPanel();
+  // The engine's refresh requests after the events: a host that destroyed its window (MusE) did so on the
+  // thread that ticks, and the drain has just seen it, so nothing is asked of windows that are gone.
+  if (isOpenFlag.load() && !panelDestroyed.load()) {
+    vela::gui::VGuiLock lock;
+    if (fullRefresh.exchange(0)) {
+      update();
+    } else if (indexedPending.exchange(0)) {
+      updateIndexed();
+    }
+  }
   // Where the host drives, its own ticks carry the messages; otherwise the idle thread does.
   if (hostThread || !HostDrives()) FlushToHost();
 }

@@ -282,14 +282,7 @@ void VPluginEditor::idle() {
   idleCalls.fetch_add(1);
   // A server gone without Xlib noticing yet is seen on the socket, before any request could reach it.
   if (isOpenFlag.load()) vela::gui::CheckLoadTimeDisplay();
-  if (isOpenFlag.load() && !panelDestroyed.load()) {
-    vela::gui::VGuiLock lock;
-    if (fullRefresh.exchange(0)) {
-      update();
-    } else if (indexedPending.exchange(0)) {
-      updateIndexed();
-    }
-  }
+  // Events, refreshes and messages to the host: on the host's ticks while it makes them.
   if (!HostDrives()) Tick(false);
   idleCalls.fetch_sub(1);
 }

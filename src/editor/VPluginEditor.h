@@ -31,7 +31,7 @@ class VPluginEditor : public VEditorInterface {
 
   bool open(void* window) override;  // host thread
   void close() override;             // host thread
-  void idle() override;              // idle thread: the refresh requests, then (see Tick) events and edits
+  void idle() override;              // idle thread: a tick (see Tick) unless the host makes them
 
   // The engine-to-editor protocol. post* only store flags: no lock, no allocation, no X call; any thread,
   // the audio thread included.
@@ -99,8 +99,9 @@ class VPluginEditor : public VEditorInterface {
   std::atomic<uint8_t> indexedFlags[256];
 
  private:
-  // One pass of the work that needs a thread the host lets us use: the editor's X events, then what the
-  // handling queued for the host. Runs on effEditIdle or on the idle thread (see the rule in the .cpp).
+  // One pass of the work that needs a thread the host lets us use: the editor's X events, the engine's
+  // refresh requests (at most one of the two kinds per tick, the full refresh first), then what was
+  // queued for the host. Runs on effEditIdle or on the idle thread (see the rule in the .cpp).
   void Tick(bool hostThread);
   // The panel's window went with the host's (seen in the drain): its timers stop, nothing draws on it.
   void NoticeDestroyedPanel();

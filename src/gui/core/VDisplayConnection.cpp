@@ -1,5 +1,7 @@
 #include "gui/core/VDisplayConnection.h"
 
+#include "gui/core/VXError.h"
+
 #include <X11/Xlibint.h>
 #include <poll.h>
 
@@ -50,7 +52,9 @@ bool LoadTimeDisplayLost() { return loadTimeLost.load(std::memory_order_acquire)
 
 Display* OpenOwnDisplay(const char* name) {
   Display* display = XOpenDisplay(name);
-  if (display) XSetIOErrorExitHandler(display, &OnOwnConnectionLost, nullptr);
+  if (!display) return nullptr;
+  XSetIOErrorExitHandler(display, &OnOwnConnectionLost, nullptr);
+  InstallConnectionErrorPolicy(display);
   return display;
 }
 
