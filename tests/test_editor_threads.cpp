@@ -75,8 +75,6 @@ TEST_F(EditorThreads, HostileHostsStallingAroundAClickNeverHang) {
       {"MusE-like, Display passed", EditorMode::kWindowProperty, {20, true, false}, 100, false},
       {"forwarding to its GUI thread", EditorMode::kNoDisplay, {0, true, true}, 40, true},
   };
-  quillon::test::Watchdog watchdog("a stalling host's round", 20);
-  long stage = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     quillon::test::InProcessPlugin p;
@@ -93,7 +91,8 @@ TEST_F(EditorThreads, HostileHostsStallingAroundAClickNeverHang) {
     if (panel->tooltip) panel->tooltip->EnableTooltips(false);
     ASSERT_TRUE(host.PumpUntil(3000, [&] { return panel->matrix->IsMapped(); }, p.plugin.get()));
     for (int round = 0; round < row.rounds && !HasFailure(); ++round) {
-      watchdog.Feed(++stage);
+      // A round that hangs fails the test with the threads printed.
+      const quillon::test::Watchdog watchdog(20, std::string(row.name) + ", round " + std::to_string(round));
       p.plugin->ClearRecord();
       const int in = 10 + round % 100, out = 30 + round / 100;
       // Four switches in turn (parameters 2 to 5): one switch's clicks never come as a double click.

@@ -65,16 +65,18 @@ void AdoptHostDisplayOfShell(void* display);
 // What one Drain() did.
 struct VDrainPass {
   bool ran = false;   // false: skipped (another thread drains, nested, or no connection)
-  int events = 0;     // events read and dispatched (or dropped as not ours)
+  int events = 0;     // events read and handed to a handler (or dropped as not ours)
   bool bounded = false;  // the bound was reached with events still queued (the next tick goes on)
 };
 
 // Reads what the connection has queued without blocking (events already read, then the socket; no round
 // trip when nothing is there), dispatches each to its window, and goes on with what that handling caused
-// (repaint requests and the exposures they bring back) until nothing is queued or kMaxDrainEvents were
-// handled. wait: the host's thread, which waits for a pass still running on another thread; otherwise a
+// (repaint requests and the exposures they bring back) until nothing is queued, or kMaxDrainEvents were
+// handled, or kMaxDrainReads were read (kinds no handler acts on, like property notifications, are read
+// and dropped without counting as handled). wait: the host's thread, which waits for a pass still running on another thread; otherwise a
 // pass already running elsewhere makes this one return at once. Takes the drain lock, then the GUI lock.
 constexpr int kMaxDrainEvents = 512;
+constexpr int kMaxDrainReads = 8192;
 VDrainPass Drain(bool wait);
 // Whether the calling thread is inside Drain (its handlers run there).
 bool DrainingHere();

@@ -45,6 +45,13 @@ int ReadQueued(Display* display, XEvent* out, int limit) {
   return n;
 }
 
+// Kinds no handler acts on: read and dropped at no cost (a panel's creation brings thousands of property
+// notifications of its own windows), so they count only towards the bound of reads.
+bool Cheap(int type) {
+  return type == PropertyNotify || type == VisibilityNotify || type == ReparentNotify || type == GravityNotify ||
+         type == CreateNotify || type == CirculateNotify;
+}
+
 // An exposure or a configuration of a window with another of the same kind later in the batch: the later
 // one stands for both (an exposure redraws the whole control; the last configuration is the one that
 // holds), so each window is painted once per batch.
@@ -108,7 +115,9 @@ VDrainPass Drain(bool wait) {
   if (!display) return pass;
   pass.ran = true;
   XEvent batch[64];
-  for (int round = 0; round < kMaxRounds && pass.events < kMaxDrainEvents; ++round) {
+  int reads = 0;  // every event read, the cheap ones included
+  auto more = [&] { return pass.events < kMaxDrainEvents && reads < kMaxDrainReads; };
+  for (int round = 0; round < kMaxRounds && more(); ++round) {
     if (round > 0) {
       // What the handling caused: its requests reach the server and their events come back.
       XSync(display, False);
@@ -117,12 +126,12 @@ VDrainPass Drain(bool wait) {
       break;
     }
     bool read = false;
-    while (pass.events < kMaxDrainEvents && !LoadTimeDisplayLost()) {
-      const int limit = kMaxDrainEvents - pass.events < 64 ? kMaxDrainEvents - pass.events : 64;
-      const int n = ReadQueued(display, batch, limit);
+    while (more() && !LoadTimeDisplayLost()) {
+      const int n = ReadQueued(display, batch, 64);
       if (n == 0) break;
       read = true;
-      pass.events += n;
+      reads += n;
+      for (int i = 0; i < n; ++i) pass.events += Cheap(batch[i].type) ? 0 : 1;
       // Windows destroyed by someone else first: the other events of this batch for them (an unmapping,
       // a crossing) are then dropped instead of handled on windows that are gone.
       for (int i = 0; i < n; ++i)
@@ -131,14 +140,13 @@ VDrainPass Drain(bool wait) {
         if (batch[i].type != DestroyNotify && !Superseded(batch, i, n)) Dispatch(&batch[i]);
     }
     if (!read || LoadTimeDisplayLost()) break;
-    if (round == kMaxRounds - 1 || pass.events >= kMaxDrainEvents) {
+    if (round == kMaxRounds - 1 || !more()) {
       // The drawing is done on the server when the pass returns: a host that destroys its window between
       // two ticks must not find our requests for it still in flight.
       XSync(display, False);
     }
   }
-  pass.bounded = pass.events >= kMaxDrainEvents && !LoadTimeDisplayLost() &&
-                 XEventsQueued(display, QueuedAlready) > 0;
+  pass.bounded = !more() && !LoadTimeDisplayLost() && XEventsQueued(display, QueuedAlready) > 0;
   return pass;
 }
 
