@@ -88,8 +88,14 @@ TEST_F(EditorThreads, HostileHostsStallingAroundAClickNeverHang) {
     ASSERT_EQ(host.Open(*p.plugin), 1);
     RecordingPanel* panel = p.editor->Panel();
     ASSERT_TRUE(panel && panel->matrix);
-    if (panel->tooltip) panel->tooltip->EnableTooltips(false);
-    ASSERT_TRUE(host.PumpUntil(3000, [&] { return panel->matrix->IsMapped(); }, p.plugin.get()));
+    if (panel->tooltip) {
+      vela::gui::VGuiLock lock;  // the idle thread may be drawing the panel already
+      panel->tooltip->EnableTooltips(false);
+    }
+    ASSERT_TRUE(host.PumpUntil(3000, [&] {
+      vela::gui::VGuiLock lock;
+      return panel->matrix->IsMapped();
+    }, p.plugin.get()));
     for (int round = 0; round < row.rounds && !HasFailure(); ++round) {
       // A round that hangs fails the test with the threads printed.
       const quillon::test::Watchdog watchdog(20, std::string(row.name) + ", round " + std::to_string(round));
@@ -166,6 +172,7 @@ TEST_F(EditorThreads, ClosingTheEditorEndsMidiLearn) {
   EXPECT_TRUE(quillon::test::Contains(out, {0x90, 60, 100}));
   ASSERT_EQ(o.host.Open(*o.p.plugin), 1);
   EXPECT_TRUE(o.Pump(3000, [&] { return o.panel->learnInButton->IsMapped(); }));
+  vela::gui::VGuiLock lock;
   EXPECT_LE(o.panel->learnInButton->GetValue(), 0);
   EXPECT_FALSE(o.Engine()->learnActive.load());
 }

@@ -293,7 +293,7 @@ TEST_F(DrawingTest, ACursorOnAWindowThatIsGoneIsFreedWithoutHarm) {
   testing::internal::CaptureStderr();
   delete cursor;
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("XError Message: BadWindow"), std::string::npos) << err;
+  EXPECT_EQ(err, "");  // a host's window that is gone is no fault of ours: nothing to report
 }
 
 }  // namespace

@@ -48,13 +48,22 @@ VPluginEditor::VPluginEditor(AudioEffect* effect, VGlobals* g, int& status)
   GetHostApp(status);
 }
 
-VPluginEditor::~VPluginEditor() {
+void VPluginEditor::Retire() {
   // Hosts that send no effEditClose (MusE) end here with the editor open; no callbacks into a host that is
   // closing the plug-in.
-  if (isOpenFlag.load()) {
-    close();
-    editsPending.store(false);
+  if (!isOpenFlag.load()) return;
+  editsPending.store(false);
+  {
+    std::lock_guard<std::mutex> guard(outboxLock);
+    automation.clear();
   }
+  flushing.store(true);  // nothing more is sent to the host
+  close();
+  flushing.store(false);
+}
+
+VPluginEditor::~VPluginEditor() {
+  Retire();
   // Controls go under the drain lock and the GUI lock: no other thread dispatches to them meanwhile.
   vela::gui::VDrainGuard drain;
   vela::gui::VGuiLock lock;

@@ -31,6 +31,7 @@ class VPluginEditor : public VEditorInterface {
 
   bool open(void* window) override;  // host thread
   void close() override;             // host thread
+  void Retire() override;            // host thread, before the editor is deleted
   void idle() override;              // idle thread: a tick (see Tick) unless the host makes them
 
   // The engine-to-editor protocol. post* only store flags: no lock, no allocation, no X call; any thread,

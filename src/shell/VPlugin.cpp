@@ -41,7 +41,9 @@ VPlugin::VPlugin(audioMasterCallback audioMaster, int& status)
 }
 
 VPlugin::~VPlugin() {
-  // The editor uses globals and mutex, so it goes first; the SDK base must not delete it again.
+  // The editor uses globals and mutex, so it goes first; the SDK base must not delete it again. Its idle
+  // tick may be running on the idle thread: it is retired (and waited for) before its destructors run.
+  if (editor) editor->Retire();
   delete editor;
   editor = nullptr;
   AudioEffect::editor = nullptr;

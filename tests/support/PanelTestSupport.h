@@ -6,6 +6,7 @@
 
 #include "EditorTestSupport.h"
 #include "EngineHost.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/matrix/VButtonMatrix128.h"
 #include "gui/tooltip/VToolTip.h"
 #include "gui/tooltip/VDrawObject.h"
@@ -26,8 +27,12 @@ struct OpenPanel {
     if (host.Open(*p.plugin) != 1) return;
     panel = p.editor->Panel();
     if (!panel || !panel->matrix) return;
-    // Tooltips opening where the pointer passes would cover the next control clicked.
-    if (panel->tooltip) panel->tooltip->EnableTooltips(false);
+    // Tooltips opening where the pointer passes would cover the next control clicked. Under the GUI lock:
+    // the idle thread may be drawing the panel already.
+    if (panel->tooltip) {
+      vela::gui::VGuiLock lock;
+      panel->tooltip->EnableTooltips(false);
+    }
     ready = Pump(3000, [&] { return panel->IsMapped() && panel->matrix->IsMapped(); });
     Pump(150, [] { return false; });  // the first full refresh
   }
@@ -35,9 +40,14 @@ struct OpenPanel {
     if (p.plugin && p.editor && p.editor->IsOpen()) host.Close(*p.plugin);
   }
 
+  // Pumps until predicate() holds, at most ms. The predicate runs under the GUI lock, so that it never reads
+  // a refresh half done on the idle thread.
   template <typename Predicate>
   bool Pump(int ms, Predicate predicate) {
-    return host.PumpUntil(ms, predicate, p.plugin.get());
+    return host.PumpUntil(ms, [&] {
+      vela::gui::VGuiLock lock;
+      return predicate();
+    }, p.plugin.get());
   }
   // A real click at (x, y) of a control's window, then pumping until done() holds (at most 3 s).
   template <typename Predicate>
