@@ -337,7 +337,7 @@ TEST_F(DispatchTest, CrossingsAndMotionGiveTheirCodesOnce) {
   // Style 0x4 asked for an outline repaint after each crossing.
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   EXPECT_EQ(c->outlines.size(), 4u);
 }
 
@@ -397,13 +397,13 @@ TEST_F(DispatchTest, ThreeQueuedExposesGiveOneDraw) {
   c->RefreshRectangle(VRect(1, 2, 3, 4));
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   ASSERT_EQ(c->draws.size(), 1u);
   EXPECT_EQ(c->draws[0], VRect(0, 0, 60, 40));  // the whole control, whatever was exposed
   c->Hide();
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   c->draws.clear();
   Deliver(Event(Expose, c->GetWindow()));
   EXPECT_TRUE(c->draws.empty());  // not mapped
@@ -423,7 +423,7 @@ TEST_F(DispatchTest, PaintMessagesReachTheirHooks) {
   c->RefreshRegion(region);
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   EXPECT_EQ(c->outlines, std::vector<VRect>{VRect(0, 0, 33, 22)});
   EXPECT_EQ(c->areas, (std::vector<unsigned>{130, 16383}));
   EXPECT_EQ(c->regions, std::vector<void*>{region});
@@ -461,12 +461,12 @@ TEST_F(DispatchTest, StructureEventsKeepMappedStateAndGeometry) {
   XMapWindow(H(), c->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   EXPECT_TRUE(c->IsMapped());
   XUnmapWindow(H(), c->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   EXPECT_FALSE(c->IsMapped());
 
   XMoveResizeWindow(H(), c->GetWindow(), 1, 2, 30, 31);
@@ -565,12 +565,12 @@ TEST_F(DispatchTest, ArdourModePicksTheProcedureUpOnReparentAndCallsItForEveryEv
   panel->Reparent(0);  // created in the host's window; the editor parks and embeds it like this
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   EXPECT_EQ(editor->Procedure(), nullptr);
   panel->Reparent(editor->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   ASSERT_NE(editor->Procedure(), nullptr);
   EXPECT_EQ(editor->ProcedureItem(), EventProcPropertyValue());
   // The host's own windows' events go to the procedure as well, and change nothing.
@@ -578,7 +578,7 @@ TEST_F(DispatchTest, ArdourModePicksTheProcedureUpOnReparentAndCallsItForEveryEv
   XMapWindow(H(), editor->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
-    quillon::test::DrainOwn();
+  quillon::test::DrainOwn();
   Deliver(Button(ButtonPress, editor->GetWindow(), 1, 1000));
   EXPECT_GT(editor->Calls(), calls);
   EXPECT_TRUE(panel->codes.empty());

@@ -84,7 +84,7 @@ TEST(GuiThreads, TimerAndIdleRepaintsWhileTheHostDeliversAndDraws) {
     timer.reset();
     XSync(editor.GetDisplay(), False);
     editor.PumpPending();
-      quillon::test::DrainOwn();
+    quillon::test::DrainOwn();
     EXPECT_GT(busy.ticks.load(), 10);
     EXPECT_GT(refresher.calls.load(), 10);
     EXPECT_GT(busy.draws, 0);

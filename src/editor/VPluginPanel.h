@@ -145,7 +145,7 @@ class VPluginPanel : public vela::gui::VWindow {
   bool EditingCell(int& in, int& out) const;
   // setParameter(index, 0): the engine changes nothing and comes back as RefreshControls(index); the
   // editor tells the host once per burst that the chunk changed.
-  void Notify(int index = 7);
+  void Notify(int index);
   // A switch's parameter move: through the editor (the host is told later, without locks held).
   void Automate(int index, float value);
   void ControlNotified(vela::gui::VEvent* event);

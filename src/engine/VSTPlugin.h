@@ -6,22 +6,42 @@
 
 #include "engine/VSTPluginEventQueue.h"
 #include "engine/VSTPluginNoteIndex.h"
-#include "engine/VRelaxed.h"
+#include "engine/VSTPluginEventList.h"
 #include "engine/VSTPluginProgram.h"
 #include "engine/VSTPluginSoundingNote.h"
 #include "shell/VPlugin.h"
 #include "threading/VMutex.h"
+#include "threading/VRelaxed.h"
 
 constexpr int kInQueueSize = 1024;
 constexpr int kOutQueueSize = 4096;
 constexpr int kFlushQueueSize = 1024;
 constexpr int kSoundingNotes = 256;
 
-// The SDK's VstEvents shape with a 4096-entry array.
+// The SDK's VstEvents shape with a 4096-entry array; entry i points at output record i.
 struct VSTPluginSendEvents {
   VstInt32 numEvents;
   VstIntPtr reserved;
   VstEvent* events[kOutQueueSize];
+};
+
+// The parameter indices. 0..5 are the switches hosts see and automate; the editor passes 7, 8, 9 and 11 to
+// setParameter as notices (the engine changes nothing and they come back as RefreshControls of the same
+// index); 10 releases one input note. RefreshControls(kRefreshAll) brings every control up to date.
+enum VSTPluginParameter : VstInt32 {
+  kRefreshAll = -1,
+  kParamReset = 0,
+  kParamClear = 1,
+  kParamThru = 2,
+  kParamPresetChange = 3,
+  kParamLabels = 4,
+  kParamHighlight = 5,
+  kHostParameterCount = 6,
+  kNoticeEditingCell = 7,  // the editing cell, its channels or its note displays
+  kNoticeConversion = 8,   // the editing cell's controller conversion
+  kNoticeLearn = 9,        // the engine captured a note to learn
+  kParamReleaseNote = 10,  // value * 127: the input note whose sounding outputs end
+  kNoticeSpare = 11,       // accepted, shown nowhere
 };
 
 class VSTPlugin : public VPlugin {
@@ -60,8 +80,6 @@ class VSTPlugin : public VPlugin {
   VstInt32 processEvents(VstEvents* events) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
-  void suspend() override;
-  void resume() override;
 
   // Releases; note-offs go to flushQueue (dropped when it is full, the entries are freed all the same) and
   // are sent in the next cycle after its routed events. edit: all sounding notes, audio thread (end of a
@@ -71,7 +89,7 @@ class VSTPlugin : public VPlugin {
 
   // The current program; a Program Change on the audio thread writes the index (relaxed, any thread).
   VSTPluginProgram& CurrentProgram() { return bank.programs[CurrentProgramIndex()]; }
-  VstInt32 CurrentProgramIndex() const { return vela::engine::LoadRelaxed(curProgram); }
+  VstInt32 CurrentProgramIndex() const { return vela::threading::LoadRelaxed(curProgram); }
   VstInt32 getProgram() override { return CurrentProgramIndex(); }
 
   // --- data, in the order and form the editor and the chunk reader rely on ---
@@ -88,16 +106,13 @@ class VSTPlugin : public VPlugin {
   bool resetState;  // parameters 0 and 1; relaxed accesses (host threads and automation)
   bool clearState;
   VSTPluginSendEvents sendEvents;
-  VstMidiEvent sendBuffer[kOutQueueSize];
-  VSTPluginEventQueue<kInQueueSize> inQueue;
-  VSTPluginEventQueue<kOutQueueSize> outQueue;
+  VSTPluginEventList<kInQueueSize> inQueue;
+  // The cycle's output records, sent as they are: they are also the send buffer.
+  VSTPluginEventList<kOutQueueSize> outQueue;
   VSTPluginEventQueue<kFlushQueueSize> flushQueue;
   VSTPluginSoundingNote soundingNotes[kSoundingNotes];
-  // Beside the table: pair -> entry, free entries, started outputs per entry (see VSTPluginNoteIndex).
+  // Beside the table: pair -> entry, free entries, started outputs per entry, age (see VSTPluginNoteIndex).
   VSTPluginNoteIndex noteIndex;
-  // What the note-on being routed has started; its outputs bitmap says which masks are not 0.
-  VSTPluginSoundingNote scratch;
-  uint64_t scratchOutputs[2];
 
  protected:
   // Change notifications to the editor, only while its window is open. The audio thread passes lockFree
@@ -115,18 +130,22 @@ class VSTPlugin : public VPlugin {
 
  private:
   // Routing of one event (noteLock held).
-  void HandleEvent(VstMidiEvent& e);
-  void RouteNoteOn(VstMidiEvent& e, int channel, int note);
+  void HandleEvent(const VstMidiEvent& e);
+  void RouteNoteOn(const VstMidiEvent& e, int channel, int note);
   void Learn(int channel, int note);
 
   // The sounding-note table (noteLock held).
-  void ClearScratch();
-  void RecordScratch();
-  void ReleaseByNoteOff(VstMidiEvent& e, int channel, int note);
-  // The entry's note-offs built on model (output notes ascending, channels ascending within each).
+  // The entry that records what a note-on of the pair starts: its own, else the first free one, else the
+  // oldest one, whose notes are ended first (note-offs built on the note-on's record, into outQueue) so
+  // that none is left that nothing could end.
+  int EntryToRecord(const VSTPluginRecord& model, int channel, int note);
+  void ReleaseByNoteOff(const VstMidiEvent& e, int channel, int note);
+  // Sends the entry's note-offs built on model (output notes ascending, channels ascending within each)
+  // and clears its masks; ReleaseEntry then frees it, also when some of them did not fit.
   template <typename Queue>
-  void PushNoteOffs(int entry, VstMidiEvent& model, Queue& queue);
-  void FreeEntry(int entry);
+  void EndNotes(int entry, const VSTPluginRecord& model, Queue& queue);
+  template <typename Queue>
+  void ReleaseEntry(int entry, const VSTPluginRecord& model, Queue& queue);
 
   // noteLock for any thread: spins a bounded while (no system call), then waits in the lock's own way.
   void LockNotes();
