@@ -67,6 +67,8 @@ TEST(PanelThreads, ClicksRefreshesLearnAndMidiAtOnce) {
     for (int press = 0; press < 2 && engine->learnActive.load(); ++press) centre(panel->learnInButton);
     centre(panel->selectNoneButton);
   }
+  // The audio thread has run beside all of it (a fast run may be over before it got far).
+  o.Pump(5000, [&] { return blocks.load() > 100; });
   stop.store(true);
   audio.join();
   poster.join();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -186,7 +187,12 @@ TEST(HostXLoss, HostOutlivesItsXServerAndUnloadsThePlugin) {
     const bool inState = poll(&reached, 1, 20000) > 0 && read(ready[0], &c, 1) == 1;
     EXPECT_TRUE(inState) << "the host did not reach the state";
     server.Kill();
-    EXPECT_EQ(write(gone[1], "g", 1), 1);
+    // A host under Xlib's default handler may have ended at the loss already: then nobody reads the pipe.
+    signal(SIGPIPE, SIG_IGN);
+    const bool told = write(gone[1], "g", 1) == 1;
+    if (state != State::kEditorOpenXlibDefaultHandler) {
+      EXPECT_TRUE(told);
+    }
 
     int status = 0;
     bool ended = false;
