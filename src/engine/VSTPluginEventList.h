@@ -66,6 +66,18 @@ class VSTPluginEventList {
     Each(channels, [&](VstMidiEvent* slot, unsigned k) { model.WriteNoteOff(slot, 0x80 + k, note); });
   }
 
+  // Copies of the MIDI events (type 1) among events[0..n) appended in order, as far as there is room;
+  // other kinds and null slots are skipped. The count stays in a register meanwhile (see Each).
+  void AppendMidi(VstEvent* const* events, int n) {
+    int used = count;
+    for (int i = 0; i < n && used < Capacity; ++i) {
+      const VstEvent* e = events[i];
+      if (!e || e->type != kVstMidiType) continue;
+      std::memcpy(&records[used++], e, sizeof(VstMidiEvent));
+    }
+    count = used;
+  }
+
   int size() const { return count; }
   bool empty() const { return count == 0; }
   void clear() { count = 0; }
