@@ -68,7 +68,3 @@ void VSTPlugin::midiPostProcess() {
     flushQueued = false;
   }
 }
-
-void VSTPlugin::suspend() { VPlugin::suspend(); }
-
-void VSTPlugin::resume() { VPlugin::resume(); }
