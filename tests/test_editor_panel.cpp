@@ -397,14 +397,10 @@ bool SaveWindowPng(Display* d, Window w, int width, int height, const std::strin
     std::printf("no ImageMagick: %s not written\n", path.c_str());
     return true;
   }
-  XSync(d, False);
-  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                            ZPixmap);
-  if (!image) return false;
-  const bool ok = quillon::test::WritePng(
-      converter, width, height, [&](int x, int y) { return XGetPixel(image, x, y); }, path);
-  XDestroyImage(image);
-  return ok;
+  const std::vector<unsigned long> pixels = WindowPixels(d, w, width, height);
+  if (pixels.empty()) return false;
+  return quillon::test::WritePng(
+      converter, width, height, [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }, path);
 }
 
 // A picture of the whole editor after a few edits (written as editor.png in the test output folder).
