@@ -6,9 +6,9 @@
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
 #include "gui/core/VGuiLock.h"
+#include "gui/core/VTimer.h"
 #include "gui/widgets/VButton.h"
 #include "gui/widgets/VDial.h"
-#include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 
 #include <atomic>
@@ -89,7 +89,11 @@ class Ticking : public VControl {
   void ParseEvent(VEvent* e) override {
     if (e->type == kEventTimer) ticks.fetch_add(1);
   }
-  static void Idle(void* data) { static_cast<Ticking*>(data)->idles.fetch_add(1); }
+  // As the controls' idle functions do (the arrows' repeat): it changes the control under the GUI lock.
+  static void Idle(void* data) {
+    VGuiLock lock;
+    static_cast<Ticking*>(data)->idles.fetch_add(1);
+  }
   std::atomic<int> ticks{0};
   std::atomic<int> idles{0};
 };

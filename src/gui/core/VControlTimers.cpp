@@ -1,8 +1,8 @@
 // VControl: the control side of timers and idle timers.
 #include "gui/core/VControl.h"
 #include "gui/core/VGuiLock.h"
+#include "gui/core/VTimer.h"
 #include "gui/resources/VGlobals.h"
-#include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 
 namespace vela::gui {
@@ -42,8 +42,6 @@ vela::threading::VTimer* VControl::AddTimer(int period, bool start) {
 }
 
 void VControl::CreateIdleTimer(int period, bool flag) {
-  // Idle functions of controls draw and refresh: the idle thread calls them under the GUI lock.
-  vela::threading::VTimerIdle::SetCallWrapper(&GuiLockedIdleCall);
   if (!idleTimer) idleTimer = new vela::threading::VTimerIdle(this, NextTimerId(), period, flag);
 }
 
