@@ -1,5 +1,6 @@
 // An Xvfb of a test's own, started with -displayfd (a free display number) and killed by its PID: for
-// tests that take the server away under a client.
+// tests that take the server away under a client, and for each x11 test executable (XTestMain.cpp), so
+// that CTest can run them side by side without their windows covering each other.
 #pragma once
 
 #include <fcntl.h>
@@ -10,25 +11,40 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace quillon::test {
+
+// The font path ./run gives its Xvfb: the bitmap fonts the pictures were drawn with, unscaled first.
+inline std::string TestFontPath() {
+  const std::string fp = "/usr/share/fonts/X11";
+  return fp + "/misc," + fp + "/100dpi/:unscaled," + fp + "/75dpi/:unscaled," + fp + "/100dpi," + fp +
+         "/75dpi,built-ins";
+}
 
 class PrivateXServer {
  public:
   // Waits at most five seconds for the server to name its display; Running() says whether it did.
-  PrivateXServer() {
+  // An empty font path keeps the server's default.
+  explicit PrivateXServer(const std::string& screen = "640x480x24", const std::string& fontPath = "") {
     int fds[2];
     if (pipe(fds) != 0) return;
     // Made before the fork: the child of a threaded process may only make async-signal-safe calls.
     const std::string fd = std::to_string(fds[1]);
-    const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                          nullptr};
+    std::vector<const char*> args = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset"};
+    if (!fontPath.empty()) {
+      args.push_back("-fp");
+      args.push_back(fontPath.c_str());
+    }
+    for (const char* a : {"-screen", "0"}) args.push_back(a);
+    args.push_back(screen.c_str());
+    args.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
       close(fds[0]);
       const int null = open("/dev/null", O_WRONLY);
       if (null >= 0) dup2(null, 2);
-      execvp("Xvfb", const_cast<char* const*>(args));
+      execvp("Xvfb", const_cast<char* const*>(args.data()));
       _exit(127);
     }
     close(fds[1]);
