@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "PrivateXServer.h"
+#include "gui/core/VAtoms.h"
 #include "gui/core/VEventProcTrampoline.h"
 
 using namespace vela::gui;
@@ -174,6 +176,31 @@ TEST_F(ControlTest, EachCreationKindLeavesItsWindowOnTheServer) {
     EXPECT_NE(c.GetInput(), nullptr);
     EXPECT_TRUE(c.interactive);
   }
+}
+
+// The atoms interned once per connection are that server's: a connection closed and another one opened
+// (often at the same address) to a server that numbers its atoms differently gets its own; a hint missing
+// on the server stays None, the atoms the toolkit makes exist.
+TEST(ControlAtoms, EachConnectionHasItsServersAtoms) {
+  REQUIRE_X();
+  quillon::test::PrivateXServer other("64x48x24");
+  ASSERT_TRUE(other.Running());
+  Display* first = XOpenDisplay(nullptr);
+  ASSERT_NE(first, nullptr);
+  const Atom onFirst = VAtom(first, VAtomId::kVelaWindow);
+  EXPECT_EQ(onFirst, XInternAtom(first, "_VELAWND", True));
+  XCloseDisplay(first);
+  Display* second = XOpenDisplay(other.Name().c_str());
+  ASSERT_NE(second, nullptr);
+  // Names interned first move "_VELAWND" to another number on the fresh server.
+  for (const char* name : {"quillon one", "quillon two", "quillon three"}) XInternAtom(second, name, False);
+  const Atom onSecond = VAtom(second, VAtomId::kVelaWindow);
+  EXPECT_EQ(onSecond, XInternAtom(second, "_VELAWND", True));
+  EXPECT_NE(onSecond, onFirst);
+  EXPECT_EQ(VAtom(second, VAtomId::kEventProc), XInternAtom(second, "_XEventProc", True));
+  EXPECT_EQ(VAtom(second, VAtomId::kMotifWmHints), static_cast<Atom>(None));
+  EXPECT_EQ(VAtom(nullptr, VAtomId::kVelaWindow), static_cast<Atom>(None));
+  XCloseDisplay(second);
 }
 
 TEST_F(ControlTest, ControlWithoutParentGoesToTheRootWindow) {
