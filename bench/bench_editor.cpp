@@ -12,9 +12,12 @@
 // in a process of its own, so every first open is cold.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -53,6 +56,7 @@ constexpr int kGridX = 25;
 constexpr int kGridY = 70;
 constexpr int kClicks = 8;
 constexpr int kIdleCalls = 200;
+constexpr int kRuns = 3;  // per host style; the table shows each figure's median
 
 struct Style {
   const char* name;
@@ -98,13 +102,16 @@ class Watcher {
       return;
     }
     damage = XDamageCreate(display, DefaultRootWindow(display), XDamageReportNonEmpty);
+    ShareMemory();
     XSync(display, False);
     thread = std::thread([this] { Run(); });
   }
   ~Watcher() {
     stop.store(true);
     if (thread.joinable()) thread.join();
-    if (display) XCloseDisplay(display);
+    if (!display) return;
+    UnshareMemory();
+    XCloseDisplay(display);
   }
   bool Valid() const { return display != nullptr; }
   Display* GetDisplay() const { return display; }
@@ -159,11 +166,8 @@ class Watcher {
           a = area;
         }
         const Clock::time_point when = Clock::now();
-        XImage* image = XGetImage(display, DefaultRootWindow(display), a.x, a.y, static_cast<unsigned>(a.w),
-                                  static_cast<unsigned>(a.h), AllPlanes, ZPixmap);
-        if (image) {
-          const uint64_t h = Hash(image);
-          XDestroyImage(image);
+        uint64_t h = 0;
+        if (Read(a, h)) {
           std::lock_guard<std::mutex> guard(lock);
           samples.push_back({when, h});
         }
@@ -175,7 +179,51 @@ class Watcher {
     }
   }
 
+  // Through shared memory when the server offers it: a read of the whole editor then keeps the server
+  // busy for a fraction of the time a plain XGetImage does (the editor's own requests wait behind it).
+  bool Read(const Area& a, uint64_t& hash) {
+    if (shared && a.w == shared->width && a.h == shared->height) {
+      if (!XShmGetImage(display, DefaultRootWindow(display), shared, a.x, a.y, AllPlanes)) return false;
+      hash = Hash(shared);
+      return true;
+    }
+    XImage* image = XGetImage(display, DefaultRootWindow(display), a.x, a.y, static_cast<unsigned>(a.w),
+                              static_cast<unsigned>(a.h), AllPlanes, ZPixmap);
+    if (!image) return false;
+    hash = Hash(image);
+    XDestroyImage(image);
+    return true;
+  }
+  void ShareMemory() {
+    if (!XShmQueryExtension(display)) return;
+    const int screen = DefaultScreen(display);
+    shared = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                             ZPixmap, nullptr, &segment, kWidth, kHeight);
+    if (!shared) return;
+    segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(shared->bytes_per_line) * shared->height, IPC_CREAT | 0600);
+    segment.shmaddr = shared->data = segment.shmid >= 0 ? static_cast<char*>(shmat(segment.shmid, nullptr, 0)) : nullptr;
+    segment.readOnly = False;
+    if (!segment.shmaddr || segment.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(display, &segment)) {
+      XDestroyImage(shared);
+      shared = nullptr;
+      return;
+    }
+    XSync(display, False);
+    shmctl(segment.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+  }
+  void UnshareMemory() {
+    if (!shared) return;
+    XShmDetach(display, &segment);
+    XSync(display, False);
+    shmdt(segment.shmaddr);
+    shared->data = nullptr;
+    XDestroyImage(shared);
+    shared = nullptr;
+  }
+
   Display* display;
+  XShmSegmentInfo segment{};
+  XImage* shared = nullptr;
   int damageEvent = 0;
   Damage damage = 0;
   std::thread thread;
@@ -263,6 +311,7 @@ struct OpenFigures {
 OpenFigures OpenAndPaint(EditorWindow& window, Plugin& plugin, HostLoop& loop, Watcher& watcher) {
   OpenFigures f;
   watcher.Watch(kPlaceX, kPlaceY, kWidth, kHeight);
+  watcher.Current();  // the picture before, read while the editor is not yet asking anything of the server
   Display* own = window.GetDisplay();
   const Clock::time_point start = Clock::now();
   loop.Measured([&] {
@@ -395,20 +444,30 @@ std::string Figure(double value, const char* format) {
   return text;
 }
 
-// One host style in this (fresh) process; prints its rows.
-int RunStyle(const Style& style, const char* pluginPath) {
+// The figures of one run of a host style, as the table prints them (-1: none).
+struct Row {
+  double openMs, openTrips, paintedMs;
+  double reopenMs, reopenTrips, repaintedMs;
+  double clickMeanMs, clickMaxMs, clickCpuMeanMs, clickCpuMaxMs, clickTrips;
+  double idleWallUs, idleCpuUs, idleTrips;
+  double clicksShown;
+};
+constexpr int kFigures = sizeof(Row) / sizeof(double);
+
+// One host style in this (fresh) process.
+bool RunStyle(const Style& style, const char* pluginPath, Row& row) {
   std::string error;
   std::unique_ptr<Plugin> plugin = Plugin::Load(pluginPath, {}, &error);
   if (!plugin) {
     std::printf("%-16s cannot load %s: %s\n", style.name, pluginPath, error.c_str());
-    return 1;
+    return false;
   }
   plugin->Start();
   Watcher watcher;
   EditorWindow window(style.mode, kWidth, kHeight);
   if (!watcher.Valid() || !window.Valid()) {
     std::printf("%-16s no X server or no DAMAGE extension\n", style.name);
-    return 1;
+    return false;
   }
   window.SetIdlePeriodMs(style.idlePeriodMs);
   window.Move(kPlaceX, kPlaceY);
@@ -422,18 +481,70 @@ int RunStyle(const Style& style, const char* pluginPath) {
   const OpenFigures warm = OpenAndPaint(window, *plugin, loop, watcher);
   window.Close(*plugin);
   loop.RunFor(50);
+  row = Row{cold.blockMs,
+            static_cast<double>(cold.roundTrips),
+            cold.paintedMs,
+            warm.blockMs,
+            static_cast<double>(warm.roundTrips),
+            warm.paintedMs,
+            Mean(clicks.latencyMs),
+            Max(clicks.latencyMs),
+            Mean(clicks.cpuMs),
+            Max(clicks.cpuMs),
+            Max(clicks.roundTrips),
+            idle.wallUs,
+            idle.cpuUs,
+            idle.roundTrips,
+            static_cast<double>(clicks.latencyMs.size())};
+  return true;
+}
 
-  std::printf("%-16s %8.2f %5ld %9s | %8.2f %5ld %9s | %7s %7s %7s %7s %5s | %7s %7s %5s\n", style.name,
-              cold.blockMs, cold.roundTrips, Figure(cold.paintedMs, "%.1f").c_str(), warm.blockMs, warm.roundTrips,
-              Figure(warm.paintedMs, "%.1f").c_str(), Figure(Mean(clicks.latencyMs), "%.1f").c_str(),
-              Figure(Max(clicks.latencyMs), "%.1f").c_str(), Figure(Mean(clicks.cpuMs), "%.3f").c_str(),
-              Figure(Max(clicks.cpuMs), "%.3f").c_str(), Figure(Max(clicks.roundTrips), "%.0f").c_str(),
-              Figure(idle.wallUs, "%.1f").c_str(), Figure(idle.cpuUs, "%.1f").c_str(),
-              Figure(idle.roundTrips, "%.2f").c_str());
-  if (clicks.latencyMs.size() != static_cast<size_t>(kClicks))
-    std::printf("%-16s   %zu of %d clicks showed within 3 s\n", "", clicks.latencyMs.size(), kClicks);
+// Runs the style in a child process and reads its figures back.
+bool RunInChild(const Style& style, const char* pluginPath, Row& row) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
   std::fflush(stdout);
-  return 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    Row mine{};
+    const bool ok = RunStyle(style, pluginPath, mine);
+    std::fflush(stdout);
+    if (ok && write(fds[1], &mine, sizeof(mine)) != static_cast<ssize_t>(sizeof(mine))) _exit(1);
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  const bool read = child > 0 && ::read(fds[0], &row, sizeof(row)) == static_cast<ssize_t>(sizeof(row));
+  close(fds[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Each figure's median over the runs (-1 when a run had none).
+Row Median(std::vector<Row> runs) {
+  Row median{};
+  auto* out = reinterpret_cast<double*>(&median);
+  for (int f = 0; f < kFigures; ++f) {
+    std::vector<double> values;
+    for (const Row& r : runs) values.push_back(reinterpret_cast<const double*>(&r)[f]);
+    std::sort(values.begin(), values.end());
+    out[f] = values.empty() ? -1 : values[values.size() / 2];
+  }
+  return median;
+}
+
+void PrintRow(const char* name, const Row& r) {
+  std::printf("%-16s %8s %5s %9s | %8s %5s %9s | %7s %7s %7s %7s %5s | %7s %7s %5s\n", name,
+              Figure(r.openMs, "%.2f").c_str(), Figure(r.openTrips, "%.0f").c_str(), Figure(r.paintedMs, "%.1f").c_str(),
+              Figure(r.reopenMs, "%.2f").c_str(), Figure(r.reopenTrips, "%.0f").c_str(),
+              Figure(r.repaintedMs, "%.1f").c_str(), Figure(r.clickMeanMs, "%.1f").c_str(),
+              Figure(r.clickMaxMs, "%.1f").c_str(), Figure(r.clickCpuMeanMs, "%.3f").c_str(),
+              Figure(r.clickCpuMaxMs, "%.3f").c_str(), Figure(r.clickTrips, "%.0f").c_str(),
+              Figure(r.idleWallUs, "%.1f").c_str(), Figure(r.idleCpuUs, "%.1f").c_str(),
+              Figure(r.idleTrips, "%.2f").c_str());
+  if (r.clicksShown >= 0 && r.clicksShown < kClicks)
+    std::printf("%-16s   only %.0f of %d clicks showed within 3 s\n", "", r.clicksShown, kClicks);
 }
 
 }  // namespace
@@ -467,19 +578,22 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Style& style : kStyles) {
     if (!only.empty() && only != style.name) continue;
-    std::fflush(stdout);
-    // A process per style: each first open is the first in its process.
-    const pid_t child = fork();
-    if (child == 0) _exit(RunStyle(style, path));
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::printf("%-16s failed (status %d)\n", style.name, status);
-      ++failures;
+    // A process per run: each first open is the first in its process.
+    std::vector<Row> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      Row row{};
+      if (RunInChild(style, path, row)) runs.push_back(row);
     }
+    if (runs.empty()) {
+      std::printf("%-16s failed\n", style.name);
+      ++failures;
+      continue;
+    }
+    PrintRow(style.name, Median(runs));
+    std::fflush(stdout);
   }
   std::printf(
-      "open/reopen: effEditOpen's wall time and the plug-in's round trips inside it; painted: effEditOpen's start\n"
+      "Medians of 3 runs. open/reopen: effEditOpen's wall time and the plug-in's round trips inside it; painted: effEditOpen's start\n"
       "-> the settled picture first on screen; click: XTest press -> the cell's pixels changed; cpu and rt of a\n"
       "click: inside the host's calls from the press to the change (no idle calls: the idle thread's); idle:\n"
       "an effEditIdle with nothing to do. The full grid's drawing is in bench_matrix.\n");

@@ -18,6 +18,7 @@
 #include "gui/resources/VGlobals.h"
 #include "gui/tooltip/VToolTip.h"
 #include "shell/VPlugin.h"
+#include "threading/VTimerIdle.h"
 
 namespace {
 constexpr int kEditorWidth = quillon::kEditorWidth;
@@ -155,6 +156,8 @@ bool VPluginEditor::open(void* window) {
     DrainEvents(true);
     close();
   }
+  // The panel's windows and their first repaint requests go to the server in one write, at the end.
+  vela::gui::VFlushBatch batch;
   systemWindow = window;
   parentWindow = reinterpret_cast<unsigned long>(window);
   if (globals) {
@@ -195,6 +198,9 @@ bool VPluginEditor::open(void* window) {
   // requests never meet windows that are already gone. Requests posted while closed are covered by it.
   fullRefresh.store(0);
   update();
+  // The first pixels come from the idle thread's next round, made now rather than a period later: the
+  // host's first effEditIdle may be as far away (none at all in some hosts).
+  vela::threading::VTimerIdle::WakeNow();
   return true;
 }
 
@@ -250,6 +256,7 @@ void VPluginEditor::idle() {
   // A server gone without Xlib noticing yet is seen on the socket, before any request could reach it.
   if (isOpenFlag.load()) vela::gui::CheckLoadTimeDisplay();
   if (isOpenFlag.load() && !panelDestroyed.load()) {
+    vela::gui::VFlushBatch batch;
     if (fullRefresh.exchange(0)) {
       update();
     } else if (indexedPending.exchange(0)) {

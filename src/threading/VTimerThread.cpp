@@ -13,7 +13,8 @@ struct Launch {
 
 bool VTimerThreadState::SleepFor(unsigned ms) {
   std::unique_lock<std::mutex> guard(lock);
-  wake.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stopRequested; });
+  wake.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stopRequested || wakeRequested; });
+  wakeRequested = false;
   return !stopRequested;
 }
 
@@ -63,6 +64,13 @@ bool VTimerThread::OnWorker() const {
   if (!state) return false;
   std::lock_guard<std::mutex> guard(state->lock);
   return state->workerKnown && pthread_equal(state->worker, pthread_self());
+}
+
+void VTimerThread::Wake() {
+  if (!state) return;
+  std::lock_guard<std::mutex> guard(state->lock);
+  state->wakeRequested = true;
+  state->wake.notify_all();
 }
 
 bool VTimerThread::Start(Body body) {

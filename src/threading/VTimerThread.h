@@ -22,7 +22,8 @@ namespace vela::threading {
 // Shared by the controlling side and the thread; lives as long as either needs it.
 class VTimerThreadState {
  public:
-  // Sleeps up to ms milliseconds; returns false (at once) when a stop was asked.
+  // Sleeps up to ms milliseconds, less when woken (VTimerThread::Wake); returns false (at once) when a stop
+  // was asked.
   bool SleepFor(unsigned ms);
   bool Stopping();
 
@@ -32,6 +33,7 @@ class VTimerThreadState {
   std::mutex lock;
   std::condition_variable wake;
   bool stopRequested = false;
+  bool wakeRequested = false;  // the next (or current) sleep ends at once
   bool parked = false;
   bool released = false;
   bool workerKnown = false;
@@ -53,6 +55,8 @@ class VTimerThread {
   bool Start(Body body);
   void Stop();
   bool Running() const { return thread != nullptr; }
+  // Ends the body's current or next sleep early. Any thread.
+  void Wake();
   // True on the worker thread itself.
   bool OnWorker() const;
 

@@ -53,6 +53,8 @@ void VDrawBitmap::Create(void* xpmData, int w, int h, bool f) {
   if (display) {
     Visual* visual = DefaultVisual(display, DefaultScreen(display));
     if (visual && visual->c_class == TrueColor) {
+      // Every colour is exact here, so no closeness: with it Xpm reads the whole colormap first.
+      attributes.valuemask &= ~XpmCloseness;
       attributes.valuemask |= XpmAllocColor | XpmFreeColors | XpmColorClosure;
       attributes.alloc_color = &TrueColourAlloc;
       attributes.free_colors = &TrueColourFree;

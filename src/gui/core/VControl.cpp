@@ -104,7 +104,6 @@ void VControl::BuildWindow(Window parentWin, bool) {
                      (style & kStyleDialogFullMask) ? kControlEventMask
                                                     : (ExposureMask | StructureNotifyMask | FocusChangeMask));
     } else {
-      XFlush(display);
       if (parent && parent->window)
         in = parent->window;
       else if (parentWin)
