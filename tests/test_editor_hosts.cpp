@@ -48,7 +48,12 @@ class EditorHosts : public ::testing::Test {
   int x = 0, y = 0;
 };
 
+// Also: effEditOpen blocks the host's thread for every round trip it makes. A first opening builds the
+// panel (fonts, atoms, the message dialog) in a few dozen at most, a reopening moves it in a handful;
+// MusE's window takes the panel along when it goes, so each of its openings builds it again. Counted on
+// the host's thread, on every connection but the host's own.
 TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
+  ASSERT_TRUE(quillon::xcount::Counting());
   for (const Style& style : kStyles) {
     SCOPED_TRACE(style.name);
     InProcessPlugin p;
@@ -57,9 +62,15 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
     ASSERT_TRUE(host.Valid());
     host.Move(x, y);
     const long errors = EditorWindow::ErrorCount();
+    auto pluginTrips = [&] {
+      return quillon::xcount::ThreadRoundTrips() - quillon::xcount::ThreadRoundTrips(host.GetDisplay());
+    };
     for (int opening = 1; opening <= 2; ++opening) {
       SCOPED_TRACE(opening);
+      const long tripsBefore = pluginTrips();
       ASSERT_EQ(host.Open(*p.plugin), 1);
+      const bool builds = opening == 1 || style.mode == EditorMode::kMusE;
+      EXPECT_LE(pluginTrips() - tripsBefore, builds ? 30 : 5);
       RecordingPanel* panel = p.editor->Panel();
       ASSERT_NE(panel, nullptr);
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
@@ -80,36 +91,6 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
     // Only a host that destroys the panel with its window makes the editor build it again.
     EXPECT_EQ(p.editor->PanelBuilds(), style.mode == EditorMode::kMusE ? 2 : 1);
     EXPECT_EQ(EditorWindow::ErrorCount(), errors);
-  }
-}
-
-// effEditOpen blocks the host's thread for every round trip it makes: a first opening builds the panel
-// (fonts, atoms, the message dialog) in a few dozen at most, a reopening moves it in a handful. MusE's
-// window takes the panel along when it goes, so each of its openings builds it again. Counted on the
-// host's thread, on every connection but the host's own.
-TEST_F(EditorHosts, AnOpeningWaitsForFewRoundTrips) {
-  ASSERT_TRUE(quillon::xcount::Counting());
-  for (const Style& style : kStyles) {
-    SCOPED_TRACE(style.name);
-    InProcessPlugin p;
-    ASSERT_TRUE(p.plugin && p.editor);
-    EditorWindow host(style.mode, 300, 200);
-    ASSERT_TRUE(host.Valid());
-    host.Move(x, y);
-    auto pluginTrips = [&] {
-      return quillon::xcount::ThreadRoundTrips() - quillon::xcount::ThreadRoundTrips(host.GetDisplay());
-    };
-    for (int opening = 1; opening <= 2; ++opening) {
-      SCOPED_TRACE(opening);
-      const long before = pluginTrips();
-      ASSERT_EQ(host.Open(*p.plugin), 1);
-      const long trips = pluginTrips() - before;
-      const bool builds = opening == 1 || style.mode == EditorMode::kMusE;
-      EXPECT_LE(trips, builds ? 30 : 5);
-      EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
-      host.Close(*p.plugin);
-      host.PumpFor(20);
-    }
   }
 }
 
