@@ -178,26 +178,23 @@ TEST_F(ControlTest, EachCreationKindLeavesItsWindowOnTheServer) {
   }
 }
 
-// The atoms interned once per connection are that server's: a connection closed and another one opened
-// (often at the same address) to a server that numbers its atoms differently gets its own; a hint missing
-// on the server stays None, the atoms the toolkit makes exist.
-TEST(ControlAtoms, EachConnectionHasItsServersAtoms) {
+// The atoms kept for the plug-in's own connection are that server's, and no other connection gets them:
+// on a fresh server that numbers its atoms differently each is its own; a hint missing there is None.
+TEST(ControlAtoms, EachConnectionGetsItsServersAtoms) {
   REQUIRE_X();
   quillon::test::PrivateXServer other("64x48x24");
   ASSERT_TRUE(other.Running());
-  Display* first = XOpenDisplay(nullptr);
-  ASSERT_NE(first, nullptr);
-  const Atom onFirst = VAtom(first, VAtomId::kVelaWindow);
-  EXPECT_EQ(onFirst, XInternAtom(first, "_VELAWND", True));
-  XCloseDisplay(first);
+  const Atom own = VAtom(D(), VAtomId::kVelaWindow);
+  EXPECT_EQ(own, XInternAtom(D(), "_VELAWND", True));
+  EXPECT_EQ(VAtom(D(), VAtomId::kEventProc), XInternAtom(D(), "_XEventProc", True));
   Display* second = XOpenDisplay(other.Name().c_str());
   ASSERT_NE(second, nullptr);
   // Names interned first move "_VELAWND" to another number on the fresh server.
   for (const char* name : {"quillon one", "quillon two", "quillon three"}) XInternAtom(second, name, False);
   const Atom onSecond = VAtom(second, VAtomId::kVelaWindow);
-  EXPECT_EQ(onSecond, XInternAtom(second, "_VELAWND", True));
-  EXPECT_NE(onSecond, onFirst);
-  EXPECT_EQ(VAtom(second, VAtomId::kEventProc), XInternAtom(second, "_XEventProc", True));
+  EXPECT_EQ(onSecond, XInternAtom(second, "_VELAWND", False));
+  EXPECT_NE(onSecond, own);
+  EXPECT_EQ(VAtom(second, VAtomId::kEventProc), XInternAtom(second, "_XEventProc", False));
   EXPECT_EQ(VAtom(second, VAtomId::kMotifWmHints), static_cast<Atom>(None));
   EXPECT_EQ(VAtom(nullptr, VAtomId::kVelaWindow), static_cast<Atom>(None));
   XCloseDisplay(second);

@@ -1,7 +1,8 @@
-// The X atoms the toolkit's windows carry, interned once per connection (two round trips for all of
-// them) instead of once per window. Atoms that are used only when they already exist (the hints a window
-// manager defines) are remembered as None when missing: a window manager that knows a hint has interned
-// its atom before any plug-in window exists. A connection's atoms are forgotten when it is closed.
+// The X atoms the toolkit's windows carry, interned once for the plug-in's own connection (two round
+// trips for all of them) instead of once per window. Atoms that are used only when they already exist (the
+// hints a window manager defines) are remembered as None when missing: a window manager that knows a hint
+// has interned its atom before any plug-in window exists. The table is forgotten when the connection is
+// closed (CloseLoadTimeDisplay); any other connection is asked as before (Xlib keeps the atoms it found).
 //
 // Threads: any thread that may use the connection. The table is guarded by a lock of its own, never held
 // while the server is asked.
@@ -28,5 +29,8 @@ enum class VAtomId {
 
 // The atom on display; None for a null display and for a missing atom of the second group.
 Atom VAtom(Display* display, VAtomId id);
+
+// The load-time connection is closing: its table goes (a later connection may get the same address).
+void VForgetAtoms(Display* display);
 
 }  // namespace vela::gui

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gui/core/VAtoms.h"
+
 namespace vela::gui {
 
 namespace {
@@ -100,6 +102,7 @@ void CloseLoadTimeDisplay() {
   // A server that went away while nobody talked to it is seen here; XCloseDisplay would write to it.
   CheckLoadTimeDisplay();
   Display* display = loadTimeDisplay.exchange(nullptr);
+  VForgetAtoms(display);
   if (display) XCloseDisplay(display);
   loadTimeLost.store(false, std::memory_order_release);
 }
