@@ -95,7 +95,7 @@ void VPluginPanel::InitMidiNotes() {
 unsigned VPluginPanel::NextChildId() { return globals ? static_cast<unsigned>(globals->NextId()) : 0u; }
 
 void VPluginPanel::Settle(VControl* child, int background, int active, int parentBackground) {
-  const int white = Colour(0);
+  const int white = Colour(kColourWhite);
   child->SetColours(Colour(background), Colour(active), Colour(parentBackground), white, white, white, white);
 }
 
@@ -105,8 +105,8 @@ VPluginPanel::Button* VPluginPanel::MakeButton(const char* buttonTitle, int x, i
   auto* button = new Button(globals, this, NextChildId(), buttonTitle, buttonStyle, x, y, w, h, window, false);
   Settle(button, background, active, parentBackground);
   button->SetLabel(text, SharedFont(8, 0), 0);
-  button->SetLabelColours(Colour(0), Colour(19));
-  button->SetHoverColours(Colour(0), Colour(0));
+  button->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
+  button->SetHoverColours(Colour(kColourWhite), Colour(kColourWhite));
   button->SetType(type);
   button->AddEventListener(this, vela::gui::kEventNotify);
   button->SetTooltip(tooltip, tip, 0);
@@ -117,7 +117,7 @@ VPluginPanel::Label* VPluginPanel::MakeInfoLabel(const char* labelTitle, int x, 
   auto* label = new Label(globals, this, NextChildId(), labelTitle, 0, x, y, 60, 20, window, false);
   Settle(label, 24, 24, 24);
   label->SetLabel("", SharedFont(8, 0), 0);
-  label->SetLabelColours(Colour(2), Colour(19));
+  label->SetLabelColours(Colour(kColourOrange), Colour(kColourGrey));
   return label;
 }
 
@@ -126,14 +126,14 @@ VPluginPanel::Dial* VPluginPanel::MakeNoteDisplay(const char* dialTitle, int x, 
   Settle(dial, 20, 20, 26);
   vela::gui::context::VDrawFont* bold = SharedFont(10, kFontBold);
   dial->SetLabel("", bold, 0);
-  dial->SetLabelColours(Colour(12), Colour(0));
-  dial->SetHoverColours(Colour(26), Colour(26));
+  dial->SetLabelColours(Colour(kColourCyan), Colour(kColourWhite));
+  dial->SetHoverColours(Colour(kColourGrey44), Colour(kColourGrey44));
   dial->SetValueFont(bold);
-  dial->SetControlColours(Colour(20), Colour(0), Colour(20), Colour(20));
+  dial->SetControlColours(Colour(kColourBlack), Colour(kColourWhite), Colour(kColourBlack), Colour(kColourBlack));
   // "[None]" (value 0) in grey instead of the label colour.
   dial->specialValueShown = true;
   dial->specialValue = 0;
-  dial->specialColour = Colour(23);
+  dial->specialColour = Colour(kColourSlate);
   dial->AddEventListener(this, vela::gui::kEventValue);
   dial->SetTooltip(tooltip, tip, 0);
   dial->valueTexts = noteLabels;
@@ -169,9 +169,9 @@ void VPluginPanel::MakeMatrix() {
   matrix->focusIndicator = focusLabel;
   matrix->DrawLabels();
   matrix->options = 3;
-  matrix->focusColour = Colour(10);
-  matrix->highlightColour = Colour(3);
-  matrix->markedColour = Colour(6);
+  matrix->focusColour = Colour(kColourBlue);
+  matrix->highlightColour = Colour(kColourBrown);
+  matrix->markedColour = Colour(kColourDeepRed);
   matrix->AddEventListener(this, vela::gui::kEventNotify);
   matrix->AddEventListener(this, vela::gui::kEventConnection);
 }
@@ -203,12 +203,12 @@ void VPluginPanel::LoadControls() {
   Settle(this, 24, 24, 24);
   tooltip = new vela::gui::VToolTip(this, true);
   Settle(tooltip, 24, 24, 24);
-  tooltip->textColour = Colour(0);
+  tooltip->textColour = Colour(kColourWhite);
   tooltip->colourFirstLine = true;
-  tooltip->firstLineColour = Colour(2);
+  tooltip->firstLineColour = Colour(kColourOrange);
   tooltip->rounded = true;
   tooltip->boldSecondLine = true;
-  tooltip->arrowColour = Colour(4);
+  tooltip->arrowColour = Colour(kColourRed);
 
   InitMidiNotes();
   noteLabels = new NoteText[kNoteLabelCount];
@@ -233,7 +233,7 @@ void VPluginPanel::LoadControls() {
 
   thruButton = MakeButton("(Qwil) Button: MIDI-Through", 393, 15, 45, 20, 0, 20, 2, 24, "Thru", kToggle,
                           "Option:\nMidi Through\n(other than notes)");
-  thruButton->SetLabelColourActive(Colour(20));
+  thruButton->SetLabelColourActive(Colour(kColourBlack));
   place(thruButton);
   clearButton = MakeButton("(Qwil) Button: Clear Assignments", 440, 15, 45, 20, 0, 23, 24, 24, "Clear", kPush,
                            "Action:\nClear Assignments");
@@ -255,11 +255,11 @@ void VPluginPanel::LoadControls() {
   place(highlightButton);
   labelsButton = MakeButton("(Qwil) Button: Labels", 487, 47, 45, 20, 0, 20, 7, 5, "Labels", kToggle,
                             "Option:\nShow In-/Outport Labels");
-  labelsButton->SetLabelColourActive(Colour(20));
+  labelsButton->SetLabelColourActive(Colour(kColourBlack));
   place(labelsButton);
   convertButton = MakeButton("(Qwil) Button: Convert", 182, 596, 56, 16, 0, 20, 1, 26, "CC Out", kToggle,
                              "Option:\nToggle Convert Output\n(Note-On -> CC)");
-  convertButton->SetLabelColourActive(Colour(20));
+  convertButton->SetLabelColourActive(Colour(kColourBlack));
   place(convertButton);
   learnInButton = MakeButton("(Qwil) Button: Learn IN", 248, 584, 40, 40, 0, 6, 4, 26, "Learn\n(IN)", kToggle,
                              "Option:\nToggle Midi Learn\n(INPUT)");
@@ -297,7 +297,7 @@ void VPluginPanel::LoadControls() {
                          false);
   Settle(focusLabel, 20, 20, 20);
   focusLabel->SetLabel("F", SharedFont(8, 0), 0);
-  focusLabel->SetLabelColours(Colour(0), Colour(19));
+  focusLabel->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
   focusLabel->AddEventListener(this, vela::gui::kEventNotify);
   focusLabel->SetTooltip(tooltip, "Option:\nToggle Keyboard Focus\n(Matrix)", 0);
   place(focusLabel);

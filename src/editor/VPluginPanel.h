@@ -140,7 +140,7 @@ class VPluginPanel : public vela::gui::VWindow {
   bool EditingCell(int& in, int& out) const;
   // setParameter(index, 0): the engine changes nothing and comes back as RefreshControls(index); the
   // editor tells the host once per burst that the chunk changed.
-  void Notify(int index = 7);
+  void Notify(int index);
   void ControlNotified(vela::gui::VEvent* event);
   void MatrixChanged(vela::gui::VEvent* event);
   void NavigationMoved(vela::gui::VEvent* event);

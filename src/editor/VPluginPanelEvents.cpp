@@ -6,7 +6,6 @@
 #include "editor/VPluginPanel.h"
 
 #include "editor/VPluginEditor.h"
-#include "engine/VRelaxed.h"
 #include "engine/VSTPlugin.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/matrix/VButtonMatrix128.h"
@@ -16,12 +15,13 @@
 #include "gui/widgets/VImageLabel.h"
 #include "gui/widgets/VLabel.h"
 #include "gui/widgets/VNavigation.h"
+#include "threading/VRelaxed.h"
 #include "threading/VTimer.h"
 
-using vela::engine::AndRelaxed;
-using vela::engine::LoadRelaxed;
-using vela::engine::OrRelaxed;
-using vela::engine::StoreRelaxed;
+using vela::threading::AndRelaxed;
+using vela::threading::LoadRelaxed;
+using vela::threading::OrRelaxed;
+using vela::threading::StoreRelaxed;
 using vela::gui::VEvent;
 
 namespace {
@@ -80,19 +80,19 @@ void VPluginPanel::ControlNotified(VEvent* event) {
   if (is(logoLabel)) {
     logoLabel->Hide();
   } else if (is(thruButton)) {
-    plugin->setParameterAutomated(2, value(thruButton));
+    plugin->setParameterAutomated(kParamThru, value(thruButton));
   } else if (is(clearButton)) {
-    plugin->setParameterAutomated(1, 1.0f);
-    plugin->setParameterAutomated(1, 0.0f);
+    plugin->setParameterAutomated(kParamClear, 1.0f);
+    plugin->setParameterAutomated(kParamClear, 0.0f);
   } else if (is(resetButton)) {
-    plugin->setParameterAutomated(0, 1.0f);
-    plugin->setParameterAutomated(0, 0.0f);
+    plugin->setParameterAutomated(kParamReset, 1.0f);
+    plugin->setParameterAutomated(kParamReset, 0.0f);
   } else if (is(presetsButton)) {
-    plugin->setParameterAutomated(3, value(presetsButton));
+    plugin->setParameterAutomated(kParamPresetChange, value(presetsButton));
   } else if (is(labelsButton)) {
-    plugin->setParameterAutomated(4, value(labelsButton));
+    plugin->setParameterAutomated(kParamLabels, value(labelsButton));
   } else if (is(highlightButton)) {
-    plugin->setParameterAutomated(5, value(highlightButton));
+    plugin->setParameterAutomated(kParamHighlight, value(highlightButton));
   } else if (is(copyButton)) {
     plugin->copySelProgram();
   } else if (is(pasteButton)) {
@@ -107,16 +107,16 @@ void VPluginPanel::ControlNotified(VEvent* event) {
         OrRelaxed(mask, 1u << k);
       else
         AndRelaxed(mask, ~(1u << k));
-      Notify();
+      Notify(kNoticeEditingCell);
     }
   } else if (is(channelButtons.size() == 17 ? channelButtons[16] : nullptr)) {
     if (EditingCell(in, out)) {
       if (channelButtons[16]->GetValue() > 0) StoreRelaxed(plugin->CurrentProgram().channels[in][out], 0);
-      Notify();
+      Notify(kNoticeEditingCell);
     }
   } else if (is(matrix)) {
     StoreRelaxed(plugin->CurrentProgram().selectedNote, event->value2);
-    Notify();
+    Notify(kNoticeEditingCell);
   } else if (is(focusLabel)) {
     if (matrix) matrix->Focus(!(matrix->GetState() & vela::gui::kStateFocused));
   } else if (is(selectAllButton)) {
@@ -142,7 +142,7 @@ void VPluginPanel::ControlNotified(VEvent* event) {
         AndRelaxed(word, ~Bit(out));
       // Notes already started as notes end as notes, not as controllers.
       if (on) plugin->releaseInputNote(in);
-      Notify(8);
+      Notify(kNoticeConversion);
     }
   } else if (is(learnInButton)) {
     LearnInClicked();
@@ -157,7 +157,7 @@ void VPluginPanel::MatrixChanged(VEvent* event) {
   const int x0 = record->column, y0 = record->row, x1 = record->newColumn, y1 = record->newRow;
   auto inGrid = [](int n) { return n >= 0 && n < kNumNotes; };
   if (record->moved == 0) {
-    plugin->setParameter(10, static_cast<float>(x0) * kNoteScale);
+    plugin->setParameter(kParamReleaseNote, static_cast<float>(x0) * kNoteScale);
     if (editor) editor->NoteEdit();
   } else if (record->moved == 1) {
     if (!inGrid(x0) || !inGrid(y0) || !inGrid(x1) || !inGrid(y1)) return;
@@ -167,7 +167,7 @@ void VPluginPanel::MatrixChanged(VEvent* event) {
     if (converted) OrRelaxed(program.ccRoutes[x1][y1 >> 5], Bit(y1));
     StoreRelaxed(program.channels[x1][y1], LoadRelaxed(program.channels[x0][y0]));
     StoreRelaxed(program.channels[x0][y0], 0);
-    Notify();
+    Notify(kNoticeEditingCell);
   }
 }
 
@@ -192,20 +192,20 @@ void VPluginPanel::LearnTick() {
     if (learnStepPending) {
       learnStepPending = false;
       StoreRelaxed(plugin->learnHaveInput, true);  // the next note played is the output note
-      LearnColour(learnInButton, 4);
+      LearnColour(learnInButton, kColourRed);
       learnInButton->SetValue(0, false);
       learnOutButton->SetValue(1, false);
     }
-    LearnColour(learnOutButton, blinkPhase ? 4 : 26);
+    LearnColour(learnOutButton, blinkPhase ? kColourRed : kColourGrey44);
   } else {
     if (learnStepPending) {
       learnStepPending = false;
       StoreRelaxed(plugin->learnHaveInput, false);
-      LearnColour(learnOutButton, 4);
+      LearnColour(learnOutButton, kColourRed);
       learnOutButton->SetValue(0, false);
       learnInButton->SetValue(1, false);
     }
-    LearnColour(learnInButton, blinkPhase ? 4 : 26);
+    LearnColour(learnInButton, blinkPhase ? kColourRed : kColourGrey44);
   }
   blinkPhase = !blinkPhase;
 }
@@ -236,9 +236,9 @@ void VPluginPanel::MidiLearn(bool start, bool resetColours) {
     blinkPhase = false;
   }
   if (resetColours) {
-    LearnColour(learnInButton, 4);
-    LearnColour(learnOutButton, 4);
-    if (plugin) plugin->setParameter(7, 0.0f);
+    LearnColour(learnInButton, kColourRed);
+    LearnColour(learnOutButton, kColourRed);
+    if (plugin) plugin->setParameter(kNoticeEditingCell, 0.0f);
   }
 }
 
