@@ -55,13 +55,7 @@ void VPluginPanel::RefreshIndex(long index) {
       programName[sizeof(programName) - 1] = 0;
       VSTPluginProgram& program = plugin->CurrentProgram();
       BindMatrix(program);
-      const int cell = program.SelectedCell();
-      if (cell != matrix->editCell) {
-        const int old = matrix->editCell;
-        matrix->editCell = cell;
-        if (old != -1) matrix->RefreshArea(static_cast<unsigned>(old));
-        if (cell != -1) matrix->RefreshArea(static_cast<unsigned>(cell));
-      }
+      matrix->SetEditCell(program.SelectedCell());
       matrix->captionsShown = option(kParamLabels) >= kMatrixOn;
       matrix->DrawLabels();
       matrix->highlightEnabled = option(kParamHighlight) >= kMatrixOn;
