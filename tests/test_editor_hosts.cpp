@@ -75,11 +75,23 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
       ASSERT_NE(panel, nullptr);
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
 
+      // An effEditIdle with nothing to do asks the server nothing.
+      host.PumpFor(100, p.plugin.get());
+      const long idleBefore = pluginTrips();
+      for (int i = 0; i < 20; ++i) host.Idle(*p.plugin);
+      EXPECT_EQ(pluginTrips() - idleBefore, 0);
+
       const int before = panel->presses.load();
+      const long clickBefore = pluginTrips();
       ClickAt(host.GetDisplay(), host.GetWindow(), 14, 350);
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return panel->presses.load() > before; }, p.plugin.get()));
       host.PumpFor(300, p.plugin.get());  // a few more ticks of every kind: nothing arrives twice
       EXPECT_EQ(panel->presses.load(), before + 1);
+      // A click on the panel costs the host's thread the drain's rounds only: one to bring back what the
+      // handling caused, one to find nothing more.
+      if (host.IdlePeriodMs() > 0) {
+        EXPECT_LE(pluginTrips() - clickBefore, 2) << "round trips of a click";
+      }
       if (style.mode == EditorMode::kArdour) {
         // The host picked up the procedure from the reparented panel and calls it for its own events.
         EXPECT_NE(host.Procedure(), nullptr);

@@ -76,6 +76,7 @@ void VControl::BuildWindow(Window parentWin, bool) {
 
   Window created = 0;
   Window in = root;
+  bool ownParent = true;
   {
     // The parent may be a foreign window that no longer exists; report, never abort the host.
     VXErrorTrap trap(display);
@@ -114,7 +115,7 @@ void VControl::BuildWindow(Window parentWin, bool) {
     }
     // Only a parent given as a bare window id can be gone already: the root and our own controls' windows
     // are not, so their children need no round trip to find out (a panel makes some fifty of them).
-    const bool ownParent = in == root || (parent && parent->window == in);
+    ownParent = in == root || (parent && parent->window == in);
     if (!ownParent) trap.Sync();
     if (trap.Failed()) {
       if (created) XDestroyWindow(display, created);
@@ -142,6 +143,9 @@ void VControl::BuildWindow(Window parentWin, bool) {
   }
   if (!keepDecorations) WriteDecorationHints(display);
   WriteIdentityProperties(display);
+  // A window in a foreign parent is the one a host may look at before anything else of ours reaches the
+  // server (its creation already has): its properties go with it.
+  if (!ownParent) XFlush(display);
 }
 
 void VControl::SetFixedSizeHints(Display* display, int width, int height) {
