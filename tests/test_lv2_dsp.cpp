@@ -93,7 +93,7 @@ class Lv2 : public ::testing::Test {
   UridMap urids;
 };
 
-TEST_F(Lv2, DescribesThePluginItsPortsItsUiAndItsPresets) {
+TEST_F(Lv2, DescribesThePluginItsPortsAndItsPresets) {
   EXPECT_TRUE(lilv_plugin_verify(world.plugin));
   EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(world.plugin))), LV2_CORE_PREFIX "MIDIPlugin");
 
@@ -147,21 +147,6 @@ TEST_F(Lv2, DescribesThePluginItsPortsItsUiAndItsPresets) {
   lilv_nodes_free(sizes);
   lilv_node_free(minimum);
 
-  LilvUIs* uis = lilv_plugin_get_uis(world.plugin);
-  ASSERT_EQ(lilv_uis_size(uis), 1u);
-  const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
-  LilvNode* x11 = world.Uri("http://lv2plug.in/ns/extensions/ui#X11UI");
-  EXPECT_TRUE(lilv_ui_is_a(ui, x11));
-  LilvNode* requiredFeature = world.Uri(LV2_CORE__requiredFeature);
-  LilvNodes* uiRequired = lilv_world_find_nodes(world.world, lilv_ui_get_uri(ui), requiredFeature, nullptr);
-  LilvNode* instanceAccess = world.Uri("http://lv2plug.in/ns/ext/instance-access");
-  EXPECT_TRUE(lilv_nodes_contains(uiRequired, instanceAccess));
-  lilv_nodes_free(uiRequired);
-  lilv_node_free(instanceAccess);
-  lilv_node_free(requiredFeature);
-  lilv_node_free(x11);
-  lilv_uis_free(uis);
-
   LilvNode* presetClass = world.Uri("http://lv2plug.in/ns/ext/presets#Preset");
   LilvNodes* presets = lilv_plugin_get_related(world.plugin, presetClass);
   std::set<std::string> found;
@@ -170,6 +155,35 @@ TEST_F(Lv2, DescribesThePluginItsPortsItsUiAndItsPresets) {
                                           std::string(kUri) + "#preset-split"}));
   lilv_nodes_free(presets);
   lilv_node_free(presetClass);
+}
+
+// Lines of a command's output (binutils on the built module).
+std::vector<std::string> Lines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return lines;
+  char line[1024];
+  while (std::fgets(line, sizeof(line), pipe)) lines.push_back(line);
+  pclose(pipe);
+  return lines;
+}
+
+// The DSP module loads on a machine without a display: it needs no X library (so it cannot open a
+// connection), and it exports its descriptor alone.
+TEST_F(Lv2, TheDspModuleNeedsNoX11AndExportsOnlyItsDescriptor) {
+  const std::string module = BundlePath() + "quillon-dsp.so";
+  std::set<std::string> exported;
+  for (const std::string& line : Lines("nm -D --defined-only '" + module + "' 2>/dev/null")) {
+    char address[64], type[8], name[512];
+    if (std::sscanf(line.c_str(), "%63s %7s %511s", address, type, name) == 3) exported.insert(name);
+  }
+  if (exported.empty()) GTEST_SKIP() << "nm (binutils) is not available";
+  EXPECT_EQ(exported, (std::set<std::string>{"lv2_descriptor"}));
+  std::string needed;
+  for (const std::string& line : Lines("readelf -d '" + module + "' 2>/dev/null"))
+    if (line.find("(NEEDED)") != std::string::npos) needed += line;
+  EXPECT_FALSE(needed.empty());
+  EXPECT_EQ(needed.find("libX"), std::string::npos) << needed;
 }
 
 TEST_F(Lv2, AHostWithoutUridMapGetsNoInstanceAndAReason) {
