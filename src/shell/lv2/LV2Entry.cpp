@@ -34,22 +34,24 @@ void Run(LV2_Handle h, uint32_t frames) { Self(h)->Run(frames); }
 void Deactivate(LV2_Handle h) { Self(h)->Deactivate(); }
 void Cleanup(LV2_Handle h) { delete Self(h); }
 
-LV2_State_Status Save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
-                      const LV2_Feature* const*) {
+// State calls come from the host's threads; only allocation can throw, and it must not reach the host.
+template <typename Call>
+LV2_State_Status Guarded(Call call) {
   try {
-    return Self(h)->Save(store, state);
+    return call();
   } catch (...) {
     return LV2_STATE_ERR_UNKNOWN;
   }
 }
 
+LV2_State_Status Save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                      const LV2_Feature* const*) {
+  return Guarded([&] { return Self(h)->Save(store, state); });
+}
+
 LV2_State_Status Restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
                          const LV2_Feature* const*) {
-  try {
-    return Self(h)->Restore(retrieve, state);
-  } catch (...) {
-    return LV2_STATE_ERR_UNKNOWN;
-  }
+  return Guarded([&] { return Self(h)->Restore(retrieve, state); });
 }
 
 const LV2_State_Interface kState = {&Save, &Restore};
@@ -65,6 +67,6 @@ const LV2_Descriptor kDescriptor = {kPluginUri, &Instantiate, &ConnectPort, &Act
 }  // namespace
 }  // namespace quillon::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
   return index == 0 ? &quillon::lv2::kDescriptor : nullptr;
 }
