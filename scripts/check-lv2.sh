@@ -2,7 +2,8 @@
 # The LV2 bundle in real LV2 tools: lv2info reads it without a complaint on standard error (it does not fail
 # by exit status), lv2_validate finds nothing wrong, lv2bench runs it with minimal features and a 1 KiB
 # output buffer, and jalv runs it under a private JACK server (jackd -d dummy) with MIDI in -> out through
-# the demo preset: a note below C4 comes out as its major triad on channel 2.
+# the demo preset: a note below C4 comes out as its major triad on channel 2; Ardour (headless) routes MIDI
+# through it in a session that it saves and loads again.
 # Usage: scripts/check-lv2.sh BUILD_DIR       A tool that is not installed is skipped with a line saying so.
 set -uo pipefail
 
@@ -14,9 +15,12 @@ uri=http://velaworks.example/plugins/quillon
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  local i
+  # Clients first, the JACK server last (it was started first).
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null
+    wait "${pids[i]}" 2>/dev/null
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -110,13 +114,22 @@ check_jalv() {
   echo "jalv under a private jackd -d dummy:"
   export JACK_DEFAULT_SERVER=quillon-lv2-$$
   export JACK_NO_AUDIO_RESERVATION=1
-  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-  pids+=($!)
-  if ! jack_wait -w -t 20 >/dev/null 2>&1; then
+  # JACK keeps a table of at most eight servers per machine: when other tests fill it, wait for a place.
+  local attempt
+  for attempt in 1 2 3 4 5 6; do
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    local server=$!
+    if jack_wait -w -t 20 >/dev/null 2>&1; then
+      pids+=("$server")
+      break
+    fi
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    grep -q 'Too many servers' "$work/jackd.log" && [ $attempt -lt 6 ] && { sleep 5; continue; }
     fail "the JACK server did not start:"
     sed 's/^/  | /' "$work/jackd.log"
     return
-  fi
+  done
   # jalv reads its commands on standard input and ends at its end: a FIFO held open by the script.
   mkfifo "$work/jalv.in"
   jalv -n quillon "$uri" <"$work/jalv.in" >"$work/jalv.out" 2>&1 &
@@ -149,6 +162,40 @@ check_jalv() {
   exec 7>&-
 }
 check_jalv
+
+# Ardour headless: scripts/ardour/session.lua makes, saves and loads a session with Quillon on a MIDI track.
+check_ardour() {
+  if ! command -v ardour7-lua >/dev/null; then
+    echo "check-lv2: ardour7-lua (Debian package ardour) is not installed: check skipped"
+    return
+  fi
+  echo "Ardour (ardour7-lua, the None (Dummy) backend):"
+  local here config
+  here=$(cd "$(dirname "$0")" && pwd)
+  config=$work/ardour-config
+  # The note source and the capture are Lua DSP scripts of the session's own: Ardour finds them here.
+  mkdir -p "$config/ardour7/scripts" "$work/ardour-home"
+  cp "$here/ardour/notes.lua" "$config/ardour7/scripts/quillon_check_notes.lua"
+  cp "$here/ardour/capture.lua" "$config/ardour7/scripts/quillon_check_capture.lua"
+  sed "s|SESSION_DIR|$work/ardour-session|" "$here/ardour/session.lua" >"$work/session.lua"
+  (cd "$work" && XDG_CONFIG_HOME=$config HOME=$work/ardour-home timeout 120 ardour7-lua "$work/session.lua") \
+    >"$work/ardour.out" 2>&1
+  local status=$?
+  grep '^RESULT' "$work/ardour.out" | sed 's/^RESULT /  | /'
+  if [ $status -eq 0 ] && grep -q '^RESULT reloaded' "$work/ardour.out"; then
+    ok "a session routes MIDI through Quillon, saves and loads with the routing intact"
+  else
+    fail "Ardour's session (exit status $status); its output:"
+    tail -n 40 "$work/ardour.out" | sed 's/^/  | /'
+  fi
+  # What the routing came back from: the plug-in's own state in the session, with the bank.
+  if grep -rqs 'quillon#bank' "$work/ardour-session/plugins"; then
+    ok "the session keeps Quillon's state (the bank)"
+  else
+    fail "no state of Quillon with its bank in the saved session"
+  fi
+}
+check_ardour
 
 if [ $failures -ne 0 ]; then
   echo "check-lv2: $failures check(s) failed"
