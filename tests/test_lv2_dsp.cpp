@@ -93,7 +93,7 @@ class Lv2 : public ::testing::Test {
   UridMap urids;
 };
 
-TEST_F(Lv2, DescribesThePluginItsPortsAndItsPresets) {
+TEST_F(Lv2, DescribesThePluginItsPortsItsUiAndItsPresets) {
   EXPECT_TRUE(lilv_plugin_verify(world.plugin));
   EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(world.plugin))), LV2_CORE_PREFIX "MIDIPlugin");
 
@@ -146,6 +146,22 @@ TEST_F(Lv2, DescribesThePluginItsPortsAndItsPresets) {
   EXPECT_GE(lilv_node_as_int(lilv_nodes_get(sizes, lilv_nodes_begin(sizes))), 4096 * 24 + 16);
   lilv_nodes_free(sizes);
   lilv_node_free(minimum);
+
+  // The editor: an X11 UI that works on the DSP instance itself.
+  LilvUIs* uis = lilv_plugin_get_uis(world.plugin);
+  ASSERT_EQ(lilv_uis_size(uis), 1u);
+  const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+  LilvNode* x11 = world.Uri("http://lv2plug.in/ns/extensions/ui#X11UI");
+  EXPECT_TRUE(lilv_ui_is_a(ui, x11));
+  LilvNode* requiredFeature = world.Uri(LV2_CORE__requiredFeature);
+  LilvNodes* uiRequired = lilv_world_find_nodes(world.world, lilv_ui_get_uri(ui), requiredFeature, nullptr);
+  LilvNode* instanceAccess = world.Uri("http://lv2plug.in/ns/ext/instance-access");
+  EXPECT_TRUE(lilv_nodes_contains(uiRequired, instanceAccess));
+  lilv_nodes_free(uiRequired);
+  lilv_node_free(instanceAccess);
+  lilv_node_free(requiredFeature);
+  lilv_node_free(x11);
+  lilv_uis_free(uis);
 
   LilvNode* presetClass = world.Uri("http://lv2plug.in/ns/ext/presets#Preset");
   LilvNodes* presets = lilv_plugin_get_related(world.plugin, presetClass);
