@@ -3,10 +3,13 @@
 // saves the bank (read back by `quillon-host load`), and the start-up cases: no server, no display, a
 // damaged or truncated bank (kept aside, defaults used). The bank file logic is also tested in-process.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -47,15 +50,15 @@ int RunCommand(const HostCommand& command, std::vector<std::string> words, std::
   return quillon::test::RunHostWords({command}, words, out, err);
 }
 
-// Program 0: note 60 to itself on channel 2 and to 64 on the input's channel. Program 1: note 60 to 72
-// on channel 3. Preset change on (Program Change switches programs).
-PresetFile TwoProgramBank() {
+// A bank of the ten programs "live 0".."live 9" with Preset change on (Program Change switches
+// programs); `route` sets the routes of each.
+template <typename Routes>
+PresetFile BankOf(Routes route) {
   std::vector<unsigned char> chunk;
   for (int p = 0; p < 10; ++p) {
     ProgramImage image;
     image.Name("live " + std::to_string(p)).PresetChange(true);
-    if (p == 0) image.Route(60, 60, 0x0002).Route(60, 64, 0);
-    if (p == 1) image.Route(60, 72, 0x0004);
+    route(p, image);
     chunk.insert(chunk.end(), image.bytes.begin(), image.bytes.end());
   }
   PresetFile bank;
@@ -67,6 +70,29 @@ PresetFile TwoProgramBank() {
   bank.currentProgram = 0;
   bank.chunk = chunk;
   return bank;
+}
+
+// Program 0: note 60 to itself on channel 2 and to 64 on the input's channel. Program 1: note 60 to 72
+// on channel 3.
+PresetFile TwoProgramBank() {
+  return BankOf([](int p, ProgramImage& image) {
+    if (p == 0) image.Route(60, 60, 0x0002).Route(60, 64, 0);
+    if (p == 1) image.Route(60, 72, 0x0004);
+  });
+}
+
+// The temporary files of saves beside `bank` (BANK.tmp-*).
+std::vector<std::string> Temporaries(const std::string& bank) {
+  const std::string folder = bank.substr(0, bank.rfind('/'));
+  const std::string prefix = bank.substr(bank.rfind('/') + 1) + ".tmp-";
+  std::vector<std::string> found;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (std::string(entry->d_name).rfind(prefix, 0) == 0) found.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -102,7 +128,8 @@ class LiveOnJack : public ::testing::Test {
     sender.reset();
     receiver.reset();
     server.reset();
-    for (const char* f : {"/quillon/live.fxb", "/quillon/live.fxb.damaged"}) std::remove((config + f).c_str());
+    for (const char* f : {"/quillon/live.fxb", "/quillon/live.fxb.damaged", "/quillon/live.fxb.lock"})
+      std::remove((config + f).c_str());
     rmdir((config + "/quillon").c_str());
     rmdir(config.c_str());
   }
@@ -215,8 +242,122 @@ TEST_F(LiveOnJack, RoutesNotesAtTheirFramesEndsExactlyWhatSoundedAndSavesTheBank
   PresetFile saved;
   ASSERT_TRUE(ReadPresetFile(bankPath, &saved, nullptr));
   EXPECT_EQ(saved.chunk, TwoProgramBank().chunk);
+  EXPECT_TRUE(Temporaries(bankPath).empty()) << "temporary file left";
+}
+
+// One note-on through a full row is 2048 note-ons in one period, and they all reach the port, as do the
+// 2048 note-offs of its note-off. Two such notes in one period are more than JACK's MIDI buffer holds:
+// the live client says so once, and its exit line counts exactly what the receiver did not get.
+TEST_F(LiveOnJack, AFullFanOutPassesWholeAndAFullJackBufferIsToldOnce) {
+  sender = std::make_unique<MidiTestClient>("qsend");
+  receiver = std::make_unique<MidiTestClient>("qrecv");
+  ASSERT_TRUE(sender->Valid() && receiver->Valid());
+  dir.File("rows.fxb.lock");
+  ASSERT_TRUE(WritePresetFile(dir.File("rows.fxb"), BankOf([](int p, ProgramImage& image) {
+                                if (p == 0) image.FanOut(60).FanOut(61);
+                              }),
+                              nullptr));
+  ASSERT_TRUE(StartLive({"--no-editor", "--bank", dir.path + "/rows.fxb", "--connect-in", sender->OutPort(),
+                         "--connect-out", receiver->InPort()}))
+      << Output();
+  ASSERT_TRUE(WaitFor(5000, [this] {
+    return jack_port_connected_to(jack_port_by_name(sender->Handle(), sender->OutPort().c_str()), "qlive:midi_in") &&
+           jack_port_connected_to(jack_port_by_name(receiver->Handle(), receiver->InPort().c_str()), "qlive:midi_out");
+  })) << Output();
+
+  const uint64_t on = 10, off = 4 * kPeriod + 50, both = 8 * kPeriod + 20, bothOff = 12 * kPeriod + 30;
+  sender->Schedule(on, {0x90, 60, 100});
+  sender->Schedule(off, {0x80, 60, 0});
+  sender->Schedule(both, {0x90, 60, 100});
+  sender->Schedule(both, {0x90, 61, 100});
+  sender->Schedule(bothOff, {0x80, 60, 0});
+  sender->Schedule(bothOff, {0x80, 61, 0});
+  const uint64_t start = sender->Start(4 * kPeriod);
+  // The last period's note-offs have arrived once anything of that period has (one callback each).
+  ASSERT_TRUE(WaitFor(10000, [&] {
+    const auto got = receiver->Received();
+    return sender->Sent() == 6 && !got.empty() && got.back().frame >= start + bothOff - kPeriod;
+  })) << Output();
+  live->Signal(SIGTERM);
+  ASSERT_EQ(live->Wait(10000), 0) << Output();
+  const std::vector<StampedMidi> got = receiver->Received();
+  ASSERT_LT(got.size(), static_cast<size_t>(MidiTestClient::kCapacity));
+
+  // The single note: each (channel, note) pair once, the note-ons at the note's frame, the note-offs
+  // within a period of the note-off.
+  std::set<std::vector<int>> ons, offs;
+  size_t first = 0;
+  for (; first < got.size() && got[first].frame < start + both; ++first) {
+    const StampedMidi& e = got[first];
+    if ((e.bytes[0] & 0xF0) == 0x90) {
+      EXPECT_EQ(e.frame, start + on);
+      EXPECT_TRUE(ons.insert(e.Bytes()).second);
+    } else {
+      EXPECT_LE(start + off, e.frame + kPeriod);
+      EXPECT_LE(e.frame, start + off + kPeriod);
+      EXPECT_TRUE(offs.insert(e.Bytes()).second);
+    }
+  }
+  EXPECT_EQ(ons.size(), 2048u);
+  EXPECT_EQ(offs.size(), 2048u);
+  // The two notes: JACK carried more than one full row in that period, and less than two.
+  const size_t bothOns = static_cast<size_t>(
+      std::count_if(got.begin() + static_cast<std::ptrdiff_t>(first), got.end(), [&](const StampedMidi& e) { return e.frame == start + both; }));
+  EXPECT_GT(bothOns, 2048u);
+  EXPECT_LT(bothOns, 4096u);
+
+  const std::string text = Output();
+  size_t told = 0;
+  for (size_t at = text.find("JACK's MIDI output buffer is full"); at != std::string::npos;
+       at = text.find("JACK's MIDI output buffer is full", at + 1))
+    ++told;
+  EXPECT_EQ(told, 1u) << text;
+  const size_t dropped = 3 * 4096 - got.size();
+  const std::string exitLine = "6 MIDI events in, 12288 out, " + std::to_string(dropped) + " dropped (" +
+                               std::to_string(dropped) + " for want of room in JACK's output buffer)";
+  EXPECT_NE(text.find(exitLine), std::string::npos) << exitLine << "\n" << text;
+}
+
+// At start the run takes the bank's lock and removes what interrupted saves left beside the bank (a
+// link among them is removed, not followed); a second run on the same bank says who holds it and does
+// not start; the first saves the bank as a regular file when it stops.
+TEST_F(LiveOnJack, StaleTemporariesGoAtStartAndASecondRunOnTheBankRefusesToStart) {
+  sender = std::make_unique<MidiTestClient>("qsend");
+  ASSERT_TRUE(sender->Valid());
+  mkdir(config.c_str(), 0755);
+  mkdir((config + "/quillon").c_str(), 0755);
+  ASSERT_TRUE(WritePresetFile(bankPath, TwoProgramBank(), nullptr));
+  const std::string victim = dir.File("victim.txt");
+  WriteBytes(victim, {'k', 'e', 'e', 'p'});
+  WriteBytes(bankPath + ".tmp-4242", {1, 2, 3});  // a save killed before its rename
+  ASSERT_EQ(symlink(victim.c_str(), (bankPath + ".tmp-Zq81xY").c_str()), 0);
+  ASSERT_TRUE(StartLive({"--no-editor"})) << Output();
+  EXPECT_TRUE(Temporaries(bankPath).empty());
+  EXPECT_NE(Output().find("removed " + bankPath + ".tmp-4242, left by a save that did not finish"), std::string::npos)
+      << Output();
+
+  const std::string secondOut = dir.File("second.out"), secondErr = dir.File("second.err");
+  Child second(LiveArgs("qlive2", {"--no-editor"}), {"XDG_CONFIG_HOME=" + config}, secondOut, secondErr);
+  EXPECT_EQ(second.Wait(10000), 1);
+  const std::string refusal = ReadText(secondErr);
+  EXPECT_NE(refusal.find(bankPath + " is in use by another quillon-host live (process " + std::to_string(live->Pid()) + ")"),
+            std::string::npos)
+      << refusal;
+  EXPECT_NE(refusal.find("give it a bank of its own with --bank"), std::string::npos) << refusal;
+  EXPECT_TRUE(ReadText(secondOut).empty());
+  EXPECT_TRUE(live->Running());
+
+  live->Signal(SIGTERM);
+  EXPECT_EQ(live->Wait(5000), 0) << Output();
+  EXPECT_NE(Output().find("saved the bank to " + bankPath), std::string::npos) << Output();
+  EXPECT_EQ(ReadText(victim), "keep");
   struct stat info;
-  EXPECT_NE(stat((bankPath + ".tmp-" + std::to_string(live->Pid())).c_str(), &info), 0) << "temporary file left";
+  ASSERT_EQ(lstat(bankPath.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  PresetFile saved;
+  ASSERT_TRUE(ReadPresetFile(bankPath, &saved, nullptr));
+  EXPECT_EQ(saved.chunk, TwoProgramBank().chunk);
+  EXPECT_TRUE(Temporaries(bankPath).empty());
 }
 
 TEST_F(LiveOnJack, DamagedBankAtStartIsKeptAsideAndWithoutADisplayItRunsWithoutTheEditor) {
@@ -384,6 +525,110 @@ TEST(LiveBankFile, DamagedAndTruncatedBanksAreKeptAsideAndTheDefaultsStay) {
   rmdir((dir.path + "/a/b").c_str());
   rmdir((dir.path + "/a").c_str());
   EXPECT_EQ(LoadLiveBank(host.P(), dir.path + "/missing.fxb").state, LiveBankStart::State::Missing);
+}
+
+// A save creates its temporary file afresh: a link planted under the name the temporary file once had
+// is never followed (its target stays as it was, the bank is a regular file), the bank keeps the
+// permissions of the file it replaces, and a save that fails leaves no temporary file behind. What
+// interrupted saves left is removed at start, links without following them, and nothing else.
+TEST(LiveBankFile, SavesNeverFollowAPlantedPathAndLeaveNoTemporaryFile) {
+  TempDir dir("quillon-livebank");
+  const std::string path = dir.File("live.fxb");
+  const std::string victim = dir.File("victim.txt");
+  const std::string planted = dir.File("live.fxb.tmp-" + std::to_string(getpid()));
+  WriteBytes(victim, {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+  quillon::test::EngineHost host;
+  ASSERT_TRUE(host.Loaded());
+  std::string error;
+  ASSERT_TRUE(SaveLiveBank(host.P(), path, &error)) << error;
+  EXPECT_EQ(ReadText(victim), "keep");
+  struct stat info;
+  ASSERT_EQ(lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "a new bank is its owner's";
+  PresetFile saved;
+  ASSERT_TRUE(ReadPresetFile(path, &saved, &error)) << error;
+  EXPECT_EQ(saved.chunk, host.P().GetChunk(false));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(SaveLiveBank(host.P(), path, &error)) << error;
+  ASSERT_EQ(lstat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(Temporaries(path), std::vector<std::string>{"live.fxb.tmp-" + std::to_string(getpid())}) << "only the planted link";
+
+  // Failures after the temporary file exists: the rename onto a folder, and a write past the file size
+  // limit (in a child, so the limit binds nothing else).
+  const std::string folder = dir.File("folder.fxb");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string inside = dir.File("folder.fxb/x");
+  WriteBytes(inside, {1});
+  EXPECT_FALSE(WriteLiveBankFile(folder, {1, 2, 3}, &error));
+  EXPECT_NE(error.find("cannot rename"), std::string::npos) << error;
+  EXPECT_TRUE(Temporaries(folder).empty());
+  const std::string limited = dir.File("limited.fxb");
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string why;
+    const bool saved = WriteLiveBankFile(limited, std::vector<unsigned char>(1000, 7), &why);
+    _exit(saved ? 1 : why.find("cannot write") == std::string::npos ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(Temporaries(limited).empty());
+  EXPECT_NE(lstat(limited.c_str(), &info), 0);
+
+  // At start: the planted link and a killed save's file go; other names and a folder stay.
+  const std::string killed = dir.File("live.fxb.tmp-A1b2C3");
+  WriteBytes(killed, {9});
+  const std::string keep[] = {dir.File("other.fxb.tmp-1"), dir.File("live.fxb.tmpx"), dir.File("live.fxb.tmp-dir")};
+  WriteBytes(keep[0], {1});
+  WriteBytes(keep[1], {1});
+  ASSERT_EQ(mkdir(keep[2].c_str(), 0755), 0);
+  std::vector<std::string> removed = RemoveStaleTemporaries(path);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{planted, killed}));
+  EXPECT_EQ(ReadText(victim), "keep");
+  for (const std::string& k : keep) EXPECT_EQ(lstat(k.c_str(), &info), 0) << k;
+  rmdir(keep[2].c_str());
+  std::remove(inside.c_str());
+  rmdir(folder.c_str());
+}
+
+// One holder at a time: a second lock on the same bank is refused and names the holder, also inside
+// one process; once released it can be taken again; a link planted as the lock file is not followed;
+// and `live` on a held bank stops before anything else starts (no JACK server needed to say so).
+TEST(LiveBankFile, OneRunHoldsABankAtATime) {
+  TempDir dir("quillon-livebank");
+  const std::string path = dir.File("live.fxb");
+  dir.File("live.fxb.lock");
+  auto first = std::make_unique<LiveBankLock>(path);
+  ASSERT_EQ(first->Outcome(), LiveBankLock::State::Held) << first->Message();
+  {
+    LiveBankLock second(path);
+    EXPECT_EQ(second.Outcome(), LiveBankLock::State::Busy);
+    EXPECT_EQ(second.Message(), path + " is in use by another quillon-host live (process " + std::to_string(getpid()) + ")");
+  }
+  std::string out, err;
+  EXPECT_EQ(RunCommand(LiveCommand(), {"--no-editor", "--bank", path, quillon::test::PluginPath()}, &out, &err), 1);
+  EXPECT_NE(err.find("is in use by another quillon-host live"), std::string::npos) << err;
+  EXPECT_NE(err.find("does not start"), std::string::npos) << err;
+  struct stat info;
+  EXPECT_NE(stat(path.c_str(), &info), 0) << "nothing saved";
+  first.reset();
+  EXPECT_EQ(LiveBankLock(path).Outcome(), LiveBankLock::State::Held);
+
+  const std::string other = dir.File("other.fxb");
+  const std::string victim = dir.File("victim.txt");
+  WriteBytes(victim, {'k'});
+  ASSERT_EQ(symlink(victim.c_str(), dir.File("other.fxb.lock").c_str()), 0);
+  const LiveBankLock planted(other);
+  EXPECT_EQ(planted.Outcome(), LiveBankLock::State::Failed);
+  EXPECT_NE(planted.Message().find("cannot make the lock file " + other + ".lock"), std::string::npos) << planted.Message();
+  EXPECT_EQ(ReadText(victim), "k");
 }
 
 TEST(LiveBankFile, DefaultPathFollowsXdgConfigHomeThenHome) {

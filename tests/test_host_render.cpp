@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "BlockProcessor.h"
@@ -91,6 +92,54 @@ TEST(BlockPath, EventsKeepTheirDeltaFramesAndSendsComeBackSorted) {
   block.Begin();
   block.Process(in, out, 128);
   EXPECT_EQ(block.OutputCount(), 0);
+}
+
+// The most one input note can start: its row fanned out to every note on every channel, 2048 note-ons
+// in one block and 2048 note-offs in the block of its note-off, every one of them passed on. Then a block
+// the plug-in answers out of delta order (the handed-over deltas descend) comes back sorted and stable.
+TEST(BlockPath, AFullFanOutPassesWholeAndOutOfOrderSendsAreSortedStably) {
+  EngineHost h;
+  ASSERT_TRUE(h.Loaded());
+  h.Load(ProgramImage().Identity().FanOut(60));
+  auto block = std::make_unique<BlockProcessor>(h.P());
+  std::vector<float> buffer(4 * 256, 0.0f);
+  float* in[2] = {&buffer[0], &buffer[256]};
+  float* out[2] = {&buffer[512], &buffer[768]};
+  auto run = [&](const std::vector<std::pair<VstInt32, std::vector<unsigned char>>>& sends) {
+    block->Begin();
+    for (const auto& [delta, bytes] : sends) EXPECT_TRUE(block->AddInput(delta, bytes.data(), bytes.size()));
+    block->Process(in, out, 256);
+    std::vector<std::pair<VstInt32, std::vector<unsigned char>>> got;
+    for (int i = 0; i < block->OutputCount(); ++i) {
+      const BlockEvent& e = block->Output(i);
+      got.emplace_back(e.delta, std::vector<unsigned char>(block->Bytes(e), block->Bytes(e) + e.size));
+    }
+    return got;
+  };
+  for (const unsigned char status : {0x93, 0x83}) {
+    const auto got = run({{17, {status, 60, static_cast<unsigned char>(status & 0x10 ? 100 : 0)}}});
+    std::set<std::pair<int, int>> started;  // (channel, note)
+    for (const auto& [delta, bytes] : got) {
+      EXPECT_EQ(delta, 17);
+      EXPECT_EQ(bytes[0] & 0xF0, status & 0xF0);
+      started.emplace(bytes[0] & 0x0F, bytes[1]);
+    }
+    EXPECT_EQ(got.size(), 2048u) << std::hex << int(status);
+    EXPECT_EQ(started.size(), 2048u);
+  }
+  EXPECT_EQ(block->DroppedIn() + block->DroppedOut(), 0u);
+
+  // 200 notes (on two channels) handed over with descending deltas, four to a delta: the plug-in answers in the order it
+  // got them, the block path hands them on in delta order, the four of a delta in their order.
+  std::vector<std::pair<VstInt32, std::vector<unsigned char>>> sends, expected;
+  for (int i = 0; i < 200; ++i) {
+    const int note = i % 100 < 60 ? i % 100 : i % 100 + 1;  // not the fanned-out row
+    const unsigned char status = static_cast<unsigned char>(0x90 | i / 100);
+    sends.push_back({static_cast<VstInt32>(249 - i / 4 * 5), {status, static_cast<unsigned char>(note), 90}});
+  }
+  for (int group = 49; group >= 0; --group)
+    for (int k = 0; k < 4; ++k) expected.push_back(sends[static_cast<size_t>(group * 4 + k)]);
+  EXPECT_EQ(run(sends), expected);
 }
 
 class Render : public ::testing::Test {

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
+#include "EngineHost.h"
 #include "HostCommand.h"
 #include "HostCommandRun.h"
 #include "MidiBytes.h"
@@ -26,6 +28,7 @@
 using namespace quillon::host;
 using Bytes = std::vector<unsigned char>;
 
+using quillon::test::ProgramImage;
 using quillon::test::TempDir;
 
 namespace {
@@ -235,6 +238,39 @@ TEST(RouteCommand, ChordPresetFansOutAndTheFileAndTableShowIt) {
   EXPECT_EQ(outRows, 11);
   EXPECT_TRUE(controllerRow) << stdoutText;
   EXPECT_NE(stdoutText.find("note on  ch 1  E4 (64)"), std::string::npos) << stdoutText;
+}
+
+// One note-on through a full row (every note on every channel) is 2048 note-ons in one block, and its
+// note-off as many note-offs: the written file holds all of them, each pair once, at the note's frames.
+TEST(RouteCommand, AFullFanOutReachesTheFileWhole) {
+  TempDir dir("quillon-route");
+  const std::string in = dir.File("one-note.mid");
+  const std::string out = dir.File("out.mid");
+  const std::string preset = dir.File("row.fxp");
+  {
+    using namespace quillon::test;
+    WriteFileBytes(in, Cat({Header(0, 1, 480), Track({Ev(0, {0x90, 60, 100}), Ev(480, {0x80, 60, 0})})}));
+    auto plugin = StartedPlugin();
+    ASSERT_TRUE(plugin);
+    const ProgramImage row = ProgramImage().Name("row").FanOut(60);
+    ASSERT_EQ(plugin->SetChunk(row.bytes, true), 1);
+    std::string error;
+    ASSERT_TRUE(SavePresetFile(*plugin, preset, PresetKind::Program, &error)) << error;
+  }
+  std::string stdoutText, stderrText;
+  ASSERT_EQ(RunRoute({"--preset", preset, quillon::test::PluginPath(), in, out}, &stdoutText, &stderrText), 0) << stderrText;
+  EXPECT_NE(stdoutText.find("2 events in, 4096 events out"), std::string::npos) << stdoutText;
+  MidiFileContent routed;
+  std::string error;
+  ASSERT_TRUE(ReadMidiFile(out, 48000, &routed, &error)) << error;
+  std::set<std::pair<int64_t, Bytes>> got, expected;
+  for (const auto& event : Flatten(routed.events)) EXPECT_TRUE(got.insert(event).second) << "twice: " << event.first;
+  for (int channel = 0; channel < 16; ++channel)
+    for (int note = 0; note < 128; ++note) {
+      expected.insert({0, {static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(note), 100}});
+      expected.insert({24000, {static_cast<unsigned char>(0x80 | channel), static_cast<unsigned char>(note), 0}});
+    }
+  EXPECT_TRUE(got == expected) << got.size() << " events of " << expected.size();
 }
 
 TEST(RouteCommand, BadInputGivesAClearErrorAndNoOutput) {

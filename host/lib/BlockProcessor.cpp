@@ -1,5 +1,6 @@
 #include "BlockProcessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "MidiFile.h"
@@ -11,7 +12,7 @@ namespace {
 thread_local BlockProcessor* processing = nullptr;
 }  // namespace
 
-BlockProcessor::BlockProcessor(Plugin& p) : plugin(p) {
+BlockProcessor::BlockProcessor(Plugin& p) : plugin(p), lists(std::make_unique<Lists>()) {
   plugin.SetEventsHook([this](const VstEvents* events) {
     if (processing == this)
       Capture(events);
@@ -34,29 +35,29 @@ bool BlockProcessor::AddInput(VstInt32 delta, const unsigned char* bytes, size_t
     return false;
   }
   if (size <= 3 && bytes[0] != 0xF0) {
-    VstMidiEvent& e = midi[inCount];
+    VstMidiEvent& e = lists->midi[inCount];
     std::memset(&e, 0, sizeof(e));
     e.type = kVstMidiType;
     e.byteSize = sizeof(VstMidiEvent);
     e.deltaFrames = delta;
     std::memcpy(e.midiData, bytes, size);
-    list.events[inCount++] = reinterpret_cast<VstEvent*>(&e);
+    lists->list.events[inCount++] = reinterpret_cast<VstEvent*>(&e);
     return true;
   }
   if (size > kPoolBytes - inUsed) {
     droppedIn.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
-  std::memcpy(inPool + inUsed, bytes, size);
-  VstMidiSysexEvent& e = sysex[sysexCount++];
+  std::memcpy(lists->inPool + inUsed, bytes, size);
+  VstMidiSysexEvent& e = lists->sysex[sysexCount++];
   std::memset(&e, 0, sizeof(e));
   e.type = kVstSysExType;
   e.byteSize = sizeof(VstMidiSysexEvent) - 8;
   e.deltaFrames = delta;
   e.dumpBytes = static_cast<VstInt32>(size);
-  e.sysexDump = reinterpret_cast<char*>(inPool + inUsed);
+  e.sysexDump = reinterpret_cast<char*>(lists->inPool + inUsed);
   inUsed += size;
-  list.events[inCount++] = reinterpret_cast<VstEvent*>(&e);
+  lists->list.events[inCount++] = reinterpret_cast<VstEvent*>(&e);
   return true;
 }
 
@@ -64,6 +65,8 @@ void BlockProcessor::Process(float* const* inputs, float* const* outputs, VstInt
   frames = blockFrames > 0 ? blockFrames : 1;
   outCount = 0;
   outUsed = 0;
+  outSorted = true;
+  auto& list = lists->list;
   for (int i = 0; i < inCount; ++i) {
     VstEvent* e = list.events[i];
     if (e->deltaFrames < 0) e->deltaFrames = 0;
@@ -85,6 +88,7 @@ void BlockProcessor::Process(float* const* inputs, float* const* outputs, VstInt
     plugin.Process(in, out, blockFrames);
   }
   processing = nullptr;
+  if (!outSorted) SortOutput();
   inCount = 0;
   sysexCount = 0;
   inUsed = 0;
@@ -117,19 +121,33 @@ void BlockProcessor::Keep(VstInt32 delta, const unsigned char* bytes, size_t siz
   }
   if (delta < 0) delta = 0;
   if (delta >= frames) delta = frames - 1;
-  std::memcpy(outPool + outUsed, bytes, size);
-  BlockEvent event;
+  std::memcpy(lists->outPool + outUsed, bytes, size);
+  BlockEvent& event = lists->outEvents[outCount];
   event.delta = delta;
   event.offset = static_cast<uint32_t>(outUsed);
   event.size = static_cast<uint32_t>(size);
   outUsed += size;
-  // Insertion keeps the list sorted and stable: plug-ins send mostly in order, so this is a few compares.
-  int at = outCount++;
-  while (at > 0 && outEvents[at - 1].delta > delta) {
-    outEvents[at] = outEvents[at - 1];
-    --at;
+  if (outCount > 0 && lists->outEvents[outCount - 1].delta > delta) outSorted = false;
+  ++outCount;
+}
+
+// Plug-ins send in delta order nearly always, and then nothing is sorted. Otherwise a bottom-up merge
+// sort through the scratch list: stable, no allocation, and n log n even for a full list sent backwards
+// (an insertion into a list this long could cost millions of moves in one period).
+void BlockProcessor::SortOutput() {
+  BlockEvent* from = lists->outEvents;
+  BlockEvent* to = lists->scratch;
+  for (int width = 1; width < outCount; width *= 2) {
+    for (int left = 0; left < outCount; left += 2 * width) {
+      const int middle = std::min(left + width, outCount), right = std::min(left + 2 * width, outCount);
+      int a = left, b = middle, at = left;
+      while (a < middle && b < right) to[at++] = from[b].delta < from[a].delta ? from[b++] : from[a++];
+      while (a < middle) to[at++] = from[a++];
+      while (b < right) to[at++] = from[b++];
+    }
+    std::swap(from, to);
   }
-  outEvents[at] = event;
+  if (from != lists->outEvents) std::copy(from, from + outCount, lists->outEvents);
 }
 
 }  // namespace quillon::host

@@ -4,14 +4,18 @@
 // fixed member: Process allocates nothing, takes no lock and makes no system call of its own, so the JACK
 // process callback and the offline chain both run it.
 //
+// The lists hold what a plug-in may send in one block: a single note-on through a full row of a
+// note-routing matrix is 128 notes on 16 channels, 2048 events, and the plug-in's own list holds 4096.
+//
 // Threads: construct and destroy on the main thread while no block runs (the constructor installs the
-// plug-in's events hook). Begin/AddInput/Process/Output run on one audio thread. The drop counters are
-// read from any thread.
+// plug-in's events hook and allocates every list). Begin/AddInput/Process/Output run on one audio thread.
+// The drop counters are read from any thread.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "VstHost.h"
 
@@ -26,7 +30,7 @@ struct BlockEvent {
 
 class BlockProcessor {
  public:
-  static constexpr int kMaxEvents = 1024;        // per block and direction; more are dropped and counted
+  static constexpr int kMaxEvents = 4096;          // per block and direction; more are dropped and counted
   static constexpr size_t kPoolBytes = 64 * 1024;  // message bytes per block and direction (SysEx included)
   static constexpr int kMaxChannels = 64;          // audio channels on each side
 
@@ -48,8 +52,8 @@ class BlockProcessor {
 
   // What the plug-in sent during the last Process, in delta order (stable), deltas within the block.
   int OutputCount() const { return outCount; }
-  const BlockEvent& Output(int index) const { return outEvents[index]; }
-  const unsigned char* Bytes(const BlockEvent& event) const { return outPool + event.offset; }
+  const BlockEvent& Output(int index) const { return lists->outEvents[index]; }
+  const unsigned char* Bytes(const BlockEvent& event) const { return lists->outPool + event.offset; }
 
   Plugin& Target() { return plugin; }
   // Events lost because a list or pool was full (in and out), and events the plug-in sent from another
@@ -61,27 +65,34 @@ class BlockProcessor {
  private:
   void Capture(const VstEvents* events);
   void Keep(VstInt32 delta, const unsigned char* bytes, size_t size);
+  void SortOutput();
+
+  // Every list of both directions, about 600 KB: one allocation when the processor is made, so that it
+  // may live anywhere (a stack included) and a block never allocates.
+  struct Lists {
+    // The list handed to the plug-in: VstEvents' head, then kMaxEvents pointers.
+    struct {
+      VstInt32 numEvents;
+      VstIntPtr reserved;
+      VstEvent* events[kMaxEvents];
+    } list{};
+    VstMidiEvent midi[kMaxEvents]{};
+    VstMidiSysexEvent sysex[kMaxEvents]{};
+    unsigned char inPool[kPoolBytes]{};
+    BlockEvent outEvents[kMaxEvents]{};
+    BlockEvent scratch[kMaxEvents]{};  // the merge sort's other half
+    unsigned char outPool[kPoolBytes]{};
+  };
 
   Plugin& plugin;
   VstInt32 frames = 0;
-
-  // The list handed to the plug-in: VstEvents' head, then kMaxEvents pointers.
-  struct {
-    VstInt32 numEvents;
-    VstIntPtr reserved;
-    VstEvent* events[kMaxEvents];
-  } list{};
-  VstMidiEvent midi[kMaxEvents]{};
-  VstMidiSysexEvent sysex[kMaxEvents]{};
+  std::unique_ptr<Lists> lists;
   int inCount = 0;
   int sysexCount = 0;
   size_t inUsed = 0;
-  unsigned char inPool[kPoolBytes]{};
-
-  BlockEvent outEvents[kMaxEvents]{};
   int outCount = 0;
   size_t outUsed = 0;
-  unsigned char outPool[kPoolBytes]{};
+  bool outSorted = true;  // each kept event came at or after the one before
 
   std::atomic<uint64_t> droppedIn{0};
   std::atomic<uint64_t> droppedOut{0};

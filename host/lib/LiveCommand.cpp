@@ -100,6 +100,21 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     err << "quillon-host live: neither XDG_CONFIG_HOME nor HOME names a folder for the bank; give one with --bank\n";
     return 2;
   }
+  // Taken before anything else starts: a second run on the same bank would save over the first one's
+  // programs at exit (or the first over the second's), so it stops here and nothing is lost.
+  LiveBankLock lock(bankPath);
+  if (lock.Outcome() == LiveBankLock::State::Busy) {
+    err << "quillon-host live: " << lock.Message() << "; its programs would be saved over at exit, so this one does not "
+           "start: give it a bank of its own with --bank FILE\n";
+    return 1;
+  }
+  if (lock.Outcome() == LiveBankLock::State::Failed)
+    err << "quillon-host live: " << lock.Message() << "; this run will not save the bank\n";
+  else
+    for (const std::string& stale : RemoveStaleTemporaries(bankPath))
+      err << "quillon-host live: removed " << stale << ", left by a save that did not finish\n";
+  const bool locked = lock.Outcome() == LiveBankLock::State::Held;
+
   SignalWatch signals;
   std::string error;
   std::unique_ptr<JackClient> client = JackClient::Open(args.Value("name", "quillon"), &error);
@@ -167,19 +182,32 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
       << engine.AudioInputs() << " in / " << engine.AudioOutputs() << " out\n"
       << "  bank " << bankPath << bankState << ", program " << program << " \"" << programName << "\"\n"
       << "  editor " << editorState << "\n"
-      << "  stop with Ctrl+C" << (editor ? " or by closing the window" : "") << "; the bank is saved then\n"
+      << "  stop with Ctrl+C" << (editor ? " or by closing the window" : "")
+      << (locked && bank.maySave ? "; the bank is saved then\n" : "; the bank is not saved\n")
       << std::flush;
 
+  // JACK's MIDI buffer holds fewer events than a plug-in may send in a period: said once, when it first
+  // happens, and the total at exit (the process callback only counts).
+  bool toldJackFull = false;
+  auto tellJackFull = [&] {
+    if (toldJackFull || !engine.JackFull()) return;
+    err << "quillon-host live: JACK's MIDI output buffer is full: the plug-in sent more in one period than it holds, "
+           "and what does not fit is dropped (counted at exit)\n"
+        << std::flush;
+    toldJackFull = true;
+  };
   int stopSignal = 0;
   while (!stopSignal && !client->ServerGone() && !(editor && editor->Closed())) {
     pollfd fds[3] = {{signals.Fd(), POLLIN, 0}, {client->ShutdownFd(), POLLIN, 0}, {editor ? editor->Fd() : -1, POLLIN, 0}};
-    // The editor wants its idle call about every 40 ms; printing looks at the log every 20 ms.
-    int timeout = editor ? std::max(editor->Idle(), 1) : -1;
-    if (log) timeout = timeout < 0 ? 20 : std::min(timeout, 20);
+    // The editor wants its idle call about every 40 ms; printing looks at the log every 20 ms; the drop
+    // counter is looked at twice a second.
+    int timeout = editor ? std::max(editor->Idle(), 1) : 500;
+    if (log) timeout = std::min(timeout, 20);
     poll(fds, 3, timeout);
     stopSignal = signals.Take();
     if (editor) editor->Pump();
     if (log) PrintMessages(*log, origin, client->SampleRate(), out);
+    tellJackFull();
   }
 
   const bool serverGone = client->ServerGone();
@@ -190,15 +218,21 @@ int RunLive(const CommandArgs& args, std::ostream& out, std::ostream& err) {
     PrintMessages(*log, origin, client->SampleRate(), out);
     if (log->Dropped()) out << "quillon-host live: " << log->Dropped() << " messages not printed (the log was full)\n";
   }
+  tellJackFull();
   if (serverGone) err << "quillon-host live: " << client->ShutdownReason() << "\n";
   out << "quillon-host live: stopping"
       << (stopSignal ? std::string(" on ") + strsignal(stopSignal) : serverGone ? " (JACK server gone)" : " (window closed)")
       << " after " << engine.Periods() << " periods, " << engine.EventsIn() << " MIDI "
       << Plural(engine.EventsIn(), "event", "events") << " in, " << engine.EventsOut() << " out";
-  if (engine.Dropped()) out << ", " << engine.Dropped() << " dropped";
+  if (engine.Dropped()) {
+    out << ", " << engine.Dropped() << " dropped";
+    if (engine.JackFull()) out << " (" << engine.JackFull() << " for want of room in JACK's output buffer)";
+  }
   out << "\n";
   int rc = serverGone ? 1 : 0;
-  if (!bank.maySave) {
+  if (!locked) {
+    out << "quillon-host live: the bank is not saved: it was not locked for this run\n";
+  } else if (!bank.maySave) {
     out << "quillon-host live: the bank is not saved: " << bankPath << " was not moved aside\n";
   } else if (SaveLiveBank(*plugin, bankPath, &error)) {
     out << "quillon-host live: saved the bank to " << bankPath << "\n";

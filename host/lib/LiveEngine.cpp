@@ -72,8 +72,10 @@ int LiveEngine::Process(jack_nframes_t frames) {
   const int sent = processor.OutputCount();
   for (int i = 0; i < sent; ++i) {
     const BlockEvent& event = processor.Output(i);
-    if (jack_midi_event_write(outPort, static_cast<jack_nframes_t>(event.delta), processor.Bytes(event), event.size) != 0)
-      jackFull.fetch_add(1, std::memory_order_relaxed);
+    if (jack_midi_event_write(outPort, static_cast<jack_nframes_t>(event.delta), processor.Bytes(event), event.size) != 0) {
+      jackFull.fetch_add(1, std::memory_order_relaxed);  // the main thread says so (once) and counts at exit
+      continue;
+    }
     if (midiLog) midiLog->Push(base + static_cast<uint64_t>(event.delta), true, processor.Bytes(event), event.size);
   }
   periods.fetch_add(1, std::memory_order_release);  // the last one pairs with Quiesce

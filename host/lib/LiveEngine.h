@@ -39,6 +39,9 @@ class LiveEngine {
   uint64_t EventsIn() const { return eventsIn.load(std::memory_order_relaxed); }
   uint64_t EventsOut() const { return eventsOut.load(std::memory_order_relaxed); }
   uint64_t Dropped() const;  // lost to full lists, a full JACK buffer, or sent outside the process call
+  // Of those, the events JACK's MIDI output buffer had no room for (it holds a few thousand short
+  // messages a period, fewer than a plug-in may send).
+  uint64_t JackFull() const { return jackFull.load(std::memory_order_relaxed); }
 
  private:
   static int OnProcess(jack_nframes_t frames, void* arg);

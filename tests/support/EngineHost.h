@@ -67,6 +67,12 @@ class ProgramImage {
     SetBit(kCcRoutes, input, output, controller);
     return *this;
   }
+  // The whole row of `input`: every output note on every channel of `mask`. With all 16 channels one
+  // note-on is 2048 note-ons, the most a single input can start.
+  ProgramImage& FanOut(int input, uint16_t mask = 0xFFFF) {
+    for (int n = 0; n < 128; ++n) Route(input, n, mask);
+    return *this;
+  }
   ProgramImage& Unroute(int input, int output) {
     SetBit(kRoutes, input, output, false);
     return *this;

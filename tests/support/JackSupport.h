@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,7 +176,8 @@ struct StampedMidi {
 // and one MIDI input that records what arrives. Fixed arrays and atomics only on its process thread.
 class MidiTestClient {
  public:
-  static constexpr int kCapacity = 256;
+  // More than JACK's MIDI buffer holds in a period (a few thousand short messages), several times over.
+  static constexpr int kCapacity = 16384;
 
   explicit MidiTestClient(const std::string& name) {
     jack_status_t status;
@@ -220,7 +222,7 @@ class MidiTestClient {
   int Sent() const { return sent.load(std::memory_order_acquire); }
   std::vector<StampedMidi> Received() const {
     const int n = received.load(std::memory_order_acquire);
-    return std::vector<StampedMidi>(log, log + n);
+    return std::vector<StampedMidi>(log.get(), log.get() + n);
   }
 
  private:
@@ -259,11 +261,12 @@ class MidiTestClient {
   jack_client_t* client = nullptr;
   jack_port_t* out = nullptr;
   jack_port_t* in = nullptr;
-  StampedMidi schedule[kCapacity];
+  // On the heap: a client may live on a test's stack.
+  std::unique_ptr<StampedMidi[]> schedule{new StampedMidi[kCapacity]};
   std::atomic<int> scheduled{0};
   std::atomic<uint64_t> start{0};
   std::atomic<int> sent{0};
-  StampedMidi log[kCapacity];
+  std::unique_ptr<StampedMidi[]> log{new StampedMidi[kCapacity]};
   std::atomic<int> received{0};
 };
 
