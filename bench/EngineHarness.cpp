@@ -6,6 +6,8 @@ namespace quillon::bench {
 
 namespace {
 
+using reference::ReferenceRouter;
+
 constexpr int kFrames = 64;
 
 struct Audio {
@@ -54,6 +56,7 @@ class EngineRouter : public Router {
   void Send(VstEvents* events) override { Dispatch(effProcessEvents, 0, 0, events); }
   void Cycle() override { effect->processReplacing(effect, audio.in, audio.out, kFrames); }
   void Edit() override { plugin->edit(); }
+  void ReleaseNote(int note) override { effect->setParameter(effect, 10, note / 127.0f); }
 
  private:
   VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0) {
@@ -74,6 +77,7 @@ class LiteralRouter : public Router {
   void Send(VstEvents* events) override { router->processEvents(events); }
   void Cycle() override { router->processReplacing(audio.in, audio.out, kFrames); }
   void Edit() override { router->edit(); }
+  void ReleaseNote(int note) override { router->releaseInputNote(note); }
 
  private:
   static void Sink(void* context, const VstEvents* events) { static_cast<Capture*>(context)->Take(events); }

@@ -1,5 +1,5 @@
 // The two routers the benchmarks drive, behind one small interface: the real engine (constructed
-// directly and driven through its AEffect, with a plain C host callback) and the literal reference.
+// directly and driven through its AEffect, with a plain C host callback) and the plain reference model.
 // Both hand each cycle's events to a Capture, which counts them and, while checking, keeps copies.
 #pragma once
 
@@ -31,6 +31,7 @@ class Router {
   virtual void Send(VstEvents* events) = 0;
   virtual void Cycle() = 0;  // one 64-frame processReplacing
   virtual void Edit() = 0;   // release all sounding notes now (audio thread)
+  virtual void ReleaseNote(int note) = 0;  // release one input note: parameter 10 (a host or editor thread)
   Capture capture;
 };
 

@@ -1,16 +1,19 @@
-// The engine's audio path against the literal reference: time per cycle and per output event for the
-// cases that bound a block's work, and the ratio reference / engine. Before measuring, every case is
-// run through both routers and their output is compared event by event, byte by byte.
+// The engine's audio path against the plain reference model: time per case and per output event for the
+// cases that bound a block's work, the ratio reference / engine, and the fan-out against a plain copy of
+// the records it sends. Before measuring, every case is run through both routers and their output is
+// compared event by event, byte by byte. The sides of a comparison take turns and each keeps its best block:
+// on a shared machine the best block is the one least disturbed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
+#include <thread>
 
 #include "EngineHarness.h"
 
@@ -18,106 +21,105 @@ using namespace quillon::bench;
 
 namespace {
 
+using Block = std::vector<VstMidiEvent>;
+
+enum class Action { kNone, kEdit, kReleaseNote10 };
+
 struct Case {
   const char* name;
   const char* what;
   std::function<void(VSTPluginProgram&)> build;
-  std::vector<VstMidiEvent> setup;    // an untimed cycle before the measured part
-  std::vector<VstMidiEvent> timed;    // the measured cycle's input
-  bool timedEdit = false;             // the measured part is edit() instead of a cycle
-  std::vector<VstMidiEvent> cleanup;  // an untimed cycle after it (for edit: the cycle that sends the note-offs)
-  bool cleanupCycle = false;
-  long expectedEvents = 0;            // output events of the measured part
+  std::vector<Block> setup;           // untimed cycles before the measured part
+  Action action = Action::kNone;      // measured, before the measured cycles
+  std::vector<Block> timed;           // the measured cycles' input (an empty block: a cycle without input)
+  long expectedEvents = 0;            // events sent in the measured part
+  int threads = 1;                    // instances run at once, one per thread
 };
 
 void Identity(VSTPluginProgram& p) { p.SetIdentity(); }
 
-Case MakeCase(const char* name, const char* what, std::function<void(VSTPluginProgram&)> build) {
-  Case c;
-  c.name = name;
-  c.what = what;
-  c.build = std::move(build);
+// One note-on of input 60 to every output note on all 16 channels.
+void FanOut(VSTPluginProgram& p) {
+  p.ClearMatrix();
+  for (int w = 0; w < 4; ++w) p.routes[60][w] = 0xFFFFFFFFu;
+  for (int m = 0; m < 128; ++m) p.channels[60][m] = 0xFFFF;
+}
+
+Case WorstPair(const char* name, int threads) {
+  Case c{name, "1024 note-ons (8 channels x 128 notes) in one block, their note-offs in the next; identity",
+         Identity, {}, Action::kNone, {}, 0};
+  Block ons, offs;
+  for (int i = 0; i < 1024; ++i) {
+    ons.push_back(Midi(0x90 | (i / 128), i % 128, 100, i % 64));
+    offs.push_back(Midi(0x80 | (i / 128), i % 128, 0, i % 64));
+  }
+  c.timed = {ons, offs};
+  // 256 recorded; each of the other 768 first ends the oldest pair: 1024 + 768 events, then 256 note-offs.
+  c.expectedEvents = 2048;
+  c.threads = threads;
   return c;
 }
 
+constexpr int kFanOutEvents = 2 * 2048;  // the fan-out pair: 2048 note-ons, then 2048 note-offs
+
 std::vector<Case> MakeCases() {
   std::vector<Case> cases;
-  cases.push_back(MakeCase("empty_cycle", "a cycle without events", Identity));
-  Case pair = MakeCase("note_pair_identity", "one note-on and its note-off in one block, identity routing", Identity);
-  pair.timed = {Midi(0x90, 60, 100, 0), Midi(0x80, 60, 0, 32)};
-  pair.expectedEvents = 2;
-  cases.push_back(pair);
+  cases.push_back({"empty_cycle", "a cycle without events", Identity, {}, Action::kNone, {Block{}}, 0});
+  cases.push_back({"note_pair", "one note-on and its note-off in one block, identity", Identity, {}, Action::kNone,
+                   {Block{Midi(0x90, 60, 100, 0), Midi(0x80, 60, 0, 32)}}, 2});
+  cases.push_back(WorstPair("worst_pair", 1));
+  cases.push_back({"fan_out_2048", "one note-on to 128 outputs x 16 channels, then its note-off", FanOut, {},
+                   Action::kNone, {Block{Midi(0x90, 60, 100)}, Block{Midi(0x80, 60, 0)}}, kFanOutEvents});
 
-  Case many = MakeCase("1024_note_ons_identity",
-                       "1024 note-ons (8 channels x 128 notes) in one block, identity; 256 recorded", Identity);
-  for (int i = 0; i < 1024; ++i) {
-    many.timed.push_back(Midi(0x90 | (i / 128), i % 128, 100, i % 64));
-    many.cleanup.push_back(Midi(0x80 | (i / 128), i % 128, 0, i % 64));
-  }
-  many.cleanupCycle = true;
-  many.expectedEvents = 1024;
-  cases.push_back(many);
+  // 256 sounding pairs (16 notes on 16 channels); parameter 10 releases note 10 on every channel.
+  Block full;
+  for (int i = 0; i < 256; ++i) full.push_back(Midi(0x90 | (i % 16), i / 16, 100));
+  cases.push_back({"release_note_10", "parameter 10 releasing note 10 (16 entries) among 256 sounding, and its cycle",
+                   Identity, {full}, Action::kReleaseNote10, {Block{}}, 16});
 
-  Case fan = MakeCase("fan_out_2048", "one note-on to 128 outputs x 16 channels", [](VSTPluginProgram& p) {
-    p.ClearMatrix();
-    for (int w = 0; w < 4; ++w) p.routes[60][w] = 0xFFFFFFFFu;
-    for (int m = 0; m < 128; ++m) p.channels[60][m] = 0xFFFF;
-  });
-  fan.timed = {Midi(0x90, 60, 100)};
-  fan.cleanup = {Midi(0x80, 60, 0)};
-  fan.cleanupCycle = true;
-  fan.expectedEvents = 2048;
-  cases.push_back(fan);
-
-  Case edit = MakeCase("edit_256x8", "edit() releasing 256 entries of 8 outputs (the flush queue keeps 1024)",
-                       [](VSTPluginProgram& p) {
-                         p.ClearMatrix();
-                         for (int n = 0; n < 128; ++n)
-                           for (int j = 0; j < 8; ++j) p.routes[n][((n + j) % 128) / 32] |= 1u << ((n + j) % 32);
-                       });
-  for (int i = 0; i < 256; ++i) edit.setup.push_back(Midi(0x90 | (i / 128), i % 128, 100));
-  edit.timedEdit = true;
-  edit.cleanupCycle = true;
-  edit.expectedEvents = 1024;
-  cases.push_back(edit);
+  cases.push_back({"edit_256x8", "edit() releasing 256 entries of 8 outputs, and its cycle (the flush queue keeps 1024)",
+                   [](VSTPluginProgram& p) {
+                     p.ClearMatrix();
+                     for (int n = 0; n < 128; ++n)
+                       for (int j = 0; j < 8; ++j) p.routes[n][((n + j) % 128) / 32] |= 1u << ((n + j) % 32);
+                   },
+                   {full}, Action::kEdit, {Block{}}, 1024});
+  cases.push_back(WorstPair("worst_pair_8_instances", 8));
   return cases;
 }
 
 // A case's event lists in the form a host passes them.
 struct CaseLists {
-  explicit CaseLists(const Case& c) : setup(c.setup), timed(c.timed), cleanup(c.cleanup) {}
-  EventBlock setup, timed, cleanup;
+  explicit CaseLists(const Case& c) {
+    for (const Block& b : c.setup) setup.push_back(std::make_unique<EventBlock>(b));
+    for (const Block& b : c.timed) timed.push_back(std::make_unique<EventBlock>(b));
+  }
+  std::vector<std::unique_ptr<EventBlock>> setup, timed;
 };
 
 VSTPluginProgram ProgramOf(const Case& c) {
   VSTPluginProgram program;
   std::memset(program.unused, 0, sizeof(program.unused));
-  std::strcpy(program.name, c.name);
+  std::strcpy(program.name, "bench");
   program.selectedNote = -1;
   program.SetIdentity();
   c.build(program);
   return program;
 }
 
-void Setup(Router& r, const Case& c, CaseLists& lists) {
-  if (c.setup.empty()) return;
-  r.Send(lists.setup.List());
-  r.Cycle();
+void Cycles(Router& r, std::vector<std::unique_ptr<EventBlock>>& blocks) {
+  for (auto& b : blocks) {
+    if (b->List()->numEvents > 0) r.Send(b->List());
+    r.Cycle();
+  }
 }
+
+void Setup(Router& r, CaseLists& lists) { Cycles(r, lists.setup); }
 
 void Measured(Router& r, const Case& c, CaseLists& lists) {
-  if (c.timedEdit) {
-    r.Edit();
-    return;
-  }
-  if (!c.timed.empty()) r.Send(lists.timed.List());
-  r.Cycle();
-}
-
-void Cleanup(Router& r, const Case& c, CaseLists& lists) {
-  if (!c.cleanupCycle) return;
-  if (!c.cleanup.empty()) r.Send(lists.cleanup.List());
-  r.Cycle();
+  if (c.action == Action::kEdit) r.Edit();
+  if (c.action == Action::kReleaseNote10) r.ReleaseNote(10);
+  Cycles(r, lists.timed);
 }
 
 bool SameEvents(const Capture& a, const Capture& b, std::string* why) {
@@ -158,13 +160,10 @@ bool Check(const Case& c) {
     r.capture.keep = true;
     CaseLists lists(c);
     for (int round = 0; round < 3; ++round) {
-      Setup(r, c, lists);
-      long before = r.capture.events;
+      Setup(r, lists);
+      const long before = r.capture.events;
       Measured(r, c, lists);
-      if (!c.timedEdit) measuredEvents[k] += r.capture.events - before;
-      before = r.capture.events;
-      Cleanup(r, c, lists);
-      if (c.timedEdit) measuredEvents[k] += r.capture.events - before;
+      measuredEvents[k] += r.capture.events - before;
     }
   }
   std::string why;
@@ -182,72 +181,126 @@ bool Check(const Case& c) {
   return true;
 }
 
-void Run(benchmark::State& state, const Case& c, bool engine) {
-  std::unique_ptr<Router> r = engine ? MakeEngine() : MakeReference();
-  r->Load(ProgramOf(c));
-  CaseLists lists(c);
-  const bool manual = !c.setup.empty() || c.cleanupCycle;
-  using Clock = std::chrono::steady_clock;
-  double measuredNs = 0;
-  const Clock::time_point loopStart = Clock::now();
-  for (auto _ : state) {
-    if (!manual) {
-      Measured(*r, c, lists);
-      continue;
-    }
-    Setup(*r, c, lists);
-    const Clock::time_point start = Clock::now();
-    Measured(*r, c, lists);
-    const Clock::time_point end = Clock::now();
-    Cleanup(*r, c, lists);
-    const double seconds = std::chrono::duration<double>(end - start).count();
-    measuredNs += seconds * 1e9;
-    state.SetIterationTime(seconds);
-  }
-  if (!manual) measuredNs = std::chrono::duration<double, std::nano>(Clock::now() - loopStart).count();
-  const double perCycle = measuredNs / static_cast<double>(state.iterations());
-  state.counters["ns_per_cycle"] = perCycle;
-  if (c.expectedEvents) state.counters["ns_per_event"] = perCycle / static_cast<double>(c.expectedEvents);
+// One side of a comparison: what is measured, and the untimed work before each measurement.
+struct Side {
+  std::function<void()> setup;  // empty when there is none: then blocks of runs are timed together
+  std::function<void()> measured;
+  double best = 1e300;  // ns per run, the best block
+  int perBlock = 1;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Runs per block so that one block takes about 20 us: the clock's own cost stays small.
+void Calibrate(Side& side) {
+  if (side.setup) return;
+  const Clock::time_point start = Clock::now();
+  side.measured();
+  const double ns = Seconds(start) * 1e9;
+  side.perBlock = ns >= 20000 ? 1 : static_cast<int>(20000 / (ns > 1 ? ns : 1));
 }
 
-// The console report, plus a table of the ratios at the end.
+void Measure(Side& side) {
+  if (side.setup) {
+    side.setup();
+    const Clock::time_point start = Clock::now();
+    side.measured();
+    side.best = std::min(side.best, Seconds(start) * 1e9);
+    return;
+  }
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < side.perBlock; ++i) side.measured();
+  side.best = std::min(side.best, Seconds(start) * 1e9 / side.perBlock);
+}
+
+// The plain copy of the fan-out pair's 4096 records: one by one from one block into another, twice 2048.
+struct PlainCopy {
+  std::vector<VstMidiEvent> source, target;
+  PlainCopy() : source(kFanOutEvents / 2), target(kFanOutEvents / 2) {
+    for (size_t i = 0; i < source.size(); ++i) source[i] = Midi(0x90 | (i % 16), static_cast<int>(i / 16), 100);
+  }
+  void Run() {
+    for (int half = 0; half < 2; ++half) {
+      for (size_t i = 0; i < source.size(); ++i) target[i] = source[i];
+      benchmark::DoNotOptimize(target.data());
+      benchmark::ClobberMemory();
+    }
+  }
+};
+
+// Engine and reference (and for the fan-out the plain copy) take turns within every round, so a change of
+// the machine's load meets all of them alike; each keeps its best block. Every thread drives its own
+// instances, as a host with several instances does.
+void Run(benchmark::State& state, const Case& c) {
+  std::unique_ptr<Router> routers[2] = {MakeEngine(), MakeReference()};
+  std::unique_ptr<CaseLists> lists[2];
+  std::vector<Side> sides;
+  for (int k = 0; k < 2; ++k) {
+    Router* r = routers[k].get();
+    r->Load(ProgramOf(c));
+    lists[k] = std::make_unique<CaseLists>(c);
+    CaseLists* l = lists[k].get();
+    Side side;
+    if (!c.setup.empty()) side.setup = [r, l] { Setup(*r, *l); };
+    side.measured = [r, l, &c] { Measured(*r, c, *l); };
+    sides.push_back(side);
+  }
+  PlainCopy copy;
+  if (c.expectedEvents == kFanOutEvents) {
+    Side side;
+    side.measured = [&copy] { copy.Run(); };
+    sides.push_back(side);
+  }
+  for (Side& side : sides) Calibrate(side);
+  for (auto _ : state)
+    for (Side& side : sides) Measure(side);
+  using benchmark::Counter;
+  state.counters["engine_ns"] = Counter(sides[0].best, Counter::kAvgThreads);
+  state.counters["reference_ns"] = Counter(sides[1].best, Counter::kAvgThreads);
+  state.counters["ratio"] = Counter(sides[1].best / sides[0].best, Counter::kAvgThreads);
+  if (sides.size() > 2) state.counters["copy_ns"] = Counter(sides[2].best, Counter::kAvgThreads);
+}
+
+// The console report, plus a table of the figures at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    // With repetitions the median is the figure; a single run gives its own.
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type != Run::RT_Iteration && !median) continue;
-      const auto found = run.counters.find("ns_per_cycle");
-      if (found == run.counters.end()) continue;
-      const std::string& name = run.run_name.function_name;
-      if (median || !medians.count(name)) perCycle[name] = found->second.value;
-      if (median) medians.insert(name);
-    }
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration)
+        for (const auto& [key, counter] : run.counters) results[run.run_name.function_name][key] = counter.value;
   }
 
   void PrintRatios(const std::vector<Case>& cases) const {
-    std::printf("\n%-24s %16s %18s %10s %16s %18s\n", "case", "engine ns/cycle", "reference ns/cycle", "ratio",
-                "engine ns/event", "reference ns/event");
+    std::printf("\nbest block of each side, the sides taking turns (ns for the measured part):\n");
+    std::printf("%-24s %12s %14s %9s %12s %14s\n", "case", "engine ns", "reference ns", "ratio", "engine/event",
+                "reference/event");
     for (const Case& c : cases) {
-      const auto engine = perCycle.find(std::string("engine/") + c.name);
-      const auto reference = perCycle.find(std::string("reference/") + c.name);
-      if (engine == perCycle.end() || reference == perCycle.end()) continue;
-      const double e = engine->second, r = reference->second;
+      const auto found = results.find(c.name);
+      if (found == results.end()) continue;
+      const std::map<std::string, double>& f = found->second;
+      const double e = f.at("engine_ns"), r = f.at("reference_ns");
       if (c.expectedEvents)
-        std::printf("%-24s %16.1f %18.1f %9.1fx %16.2f %18.2f\n", c.name, e, r, r / e, e / c.expectedEvents,
+        std::printf("%-24s %12.1f %14.1f %8.1fx %12.2f %14.2f\n", c.name, e, r, f.at("ratio"), e / c.expectedEvents,
                     r / c.expectedEvents);
       else
-        std::printf("%-24s %16.1f %18.1f %9.1fx %16s %18s\n", c.name, e, r, r / e, "-", "-");
+        std::printf("%-24s %12.1f %14.1f %8.1fx %12s %14s\n", c.name, e, r, f.at("ratio"), "-", "-");
+      if (f.count("copy_ns"))
+        std::printf("%-24s %12s %14.1f %8.2fx  engine / plain copy of the same 4096 records\n", "  plain copy", "",
+                    f.at("copy_ns"), e / f.at("copy_ns"));
     }
     std::printf("ratio = reference time / engine time for the same work (above 1: the engine is faster)\n");
+    const auto one = results.find("worst_pair"), eight = results.find("worst_pair_8_instances");
+    if (one != results.end() && eight != results.end())
+      std::printf("worst_pair, 8 instances at once: each %.2fx the time of one instance alone (%u hardware threads)\n",
+                  eight->second.at("engine_ns") / one->second.at("engine_ns"), std::thread::hardware_concurrency());
   }
 
  private:
-  std::map<std::string, double> perCycle;
-  std::set<std::string> medians;
+  std::map<std::string, std::map<std::string, double>> results;
 };
 
 }  // namespace
@@ -260,13 +313,10 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) same = Check(c) && same;
   if (!same) return 1;
   for (const Case& c : cases) {
-    for (bool engine : {true, false}) {
-      const std::string name = std::string(engine ? "engine/" : "reference/") + c.name;
-      benchmark::internal::Benchmark* b =
-          benchmark::RegisterBenchmark(name.c_str(), [&c, engine](benchmark::State& state) { Run(state, c, engine); });
-      b->Unit(benchmark::kMicrosecond);
-      if (!c.setup.empty() || c.cleanupCycle) b->UseManualTime();
-    }
+    benchmark::internal::Benchmark* b =
+        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { Run(state, c); });
+    b->Unit(benchmark::kMillisecond);
+    if (c.threads > 1) b->Threads(c.threads);
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -117,9 +117,12 @@ TEST(EngineCycle, SuspendedCyclesDoNothingAndEventsWaitForResume) {
   EXPECT_FALSE(SentAnything(h.P()));
 
   h.P().Resume();
-  const Events out = h.Cycle();
-  ASSERT_EQ(out.size(), 1024u);
-  EXPECT_EQ(out.back(), (Midi{0x9F, 63, 100}));
+  // Every waiting note-on is routed (beyond 256 sounding pairs each first ends the oldest pair).
+  Events ons;
+  for (const Midi& m : h.Cycle())
+    if ((m[0] & 0xF0) == 0x90) ons.push_back(m);
+  ASSERT_EQ(ons.size(), 1024u);
+  EXPECT_EQ(ons.back(), (Midi{0x9F, 63, 100}));
 }
 
 TEST(EngineCycle, ReleaseOfAllNotesArrivesInTheSecondCycleAndBlocksNotesUntilThen) {

@@ -1,14 +1,16 @@
-// Sounding notes and their release: merging, table order, the flush queue's timing and limits, index 10;
-// and a comparison of the engine against a literal model of the table (linear first-match searches).
+// Sounding notes and their release: merging, table order, a full table, the flush queue's timing and
+// limits, index 10; and a comparison of the engine against the plain reference model (ReferenceRouter).
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <random>
+#include <set>
 
 #include "EngineHost.h"
+#include "ReferenceRouter.h"
 #include "VSTPluginDriver.h"
 
 using quillon::host::EventList;
+using quillon::reference::ReferenceRouter;
 using quillon::test::BytesOf;
 using quillon::test::EngineHost;
 using quillon::test::Ev;
@@ -116,19 +118,72 @@ TEST(EngineRelease, ParameterTenRoundsToTheNearestNoteHalvesUp) {
   }
 }
 
-TEST(EngineRelease, FullTableStillRoutesButNoLongerRecords) {
+namespace {
+// Which output (channel, note) pairs sound after the events seen so far, and note-offs that met none.
+struct Sounding {
+  std::set<std::pair<int, int>> notes;
+  int strayOffs = 0;
+  void See(const Events& events) {
+    for (const Midi& m : events) {
+      const std::pair<int, int> key{m[0] & 0x0F, m[1]};
+      if ((m[0] & 0xF0) == 0x90) {
+        notes.insert(key);
+      } else if ((m[0] & 0xF0) == 0x80 && !notes.erase(key)) {
+        ++strayOffs;
+      }
+    }
+  }
+};
+}  // namespace
+
+TEST(EngineRelease, AFullTableEndsThePairStruckLongestAgoBeforeANewOne) {
   EngineHost h;
   ASSERT_TRUE(h.Loaded());
+  h.Load(ProgramImage().Identity().Route(16, 0));  // note 16 also starts note 0
+  Sounding sounding;
   std::vector<VstMidiEvent> ons;
-  for (int i = 0; i < 257; ++i) ons.push_back(Ev(0x90 + i % 16, i / 16, 1));  // 257 pairs
-  EXPECT_EQ(h.Cycle(ons).size(), 257u);
-  EXPECT_EQ(h.Cycle({Ev(0x80, 16, 0)}), Events{});  // the 257th: not recorded
-  EXPECT_EQ(h.Cycle({Ev(0x80, 0, 0)}), (Events{{0x80, 0, 0}}));
-  // Its place is free again: the next new pair is recorded.
-  h.Cycle({Ev(0x90, 16, 1)});
-  EXPECT_EQ(h.Cycle({Ev(0x80, 16, 0)}), (Events{{0x80, 16, 0}}));
+  for (int i = 0; i < 256; ++i) ons.push_back(Ev(0x90 + i % 16, i / 16, 1));  // a full table
+  sounding.See(h.Cycle(ons));
+  sounding.See(h.Cycle({Ev(0x90, 0, 2)}));  // struck again: now the newest, (ch 1, note 0) the oldest
+  // The new pair first ends the oldest (at its own place in the block), then starts its notes, one of
+  // which is the note just ended.
+  const std::vector<VstMidiEvent> out = h.CycleEvents({Ev(0x91, 16, 3, 40)});
+  ASSERT_EQ(BytesOf(out), (Events{{0x81, 0, 0}, {0x91, 0, 3}, {0x91, 16, 3}}));
+  EXPECT_EQ(out[0].deltaFrames, 40);
+  sounding.See(BytesOf(out));
+  // The ended pair's own note-off ends nothing more; the new pair's ends what it started.
+  EXPECT_EQ(h.Cycle({Ev(0x81, 0, 0)}), Events{});
+  const Events offs = h.Cycle({Ev(0x81, 16, 0)});
+  EXPECT_EQ(offs, (Events{{0x81, 0, 0}, {0x81, 16, 0}}));
+  sounding.See(offs);
+  // Its entry is free again: the next new pair ends nobody.
+  sounding.See(h.Cycle({Ev(0x91, 16, 4)}));
+  EXPECT_EQ(sounding.notes.size(), 257u);
   h.P().SetProgram(0);
-  EXPECT_EQ(h.Settle().size(), 255u);
+  sounding.See(h.Settle());
+  EXPECT_TRUE(sounding.notes.empty()) << sounding.notes.size() << " outputs still sound";
+  EXPECT_EQ(sounding.strayOffs, 0);
+}
+
+TEST(EngineRelease, NoteOnsBeyondTheTableEndWhenTheirNoteOffsCome) {
+  EngineHost h;
+  ASSERT_TRUE(h.Loaded());
+  // Every one of the 2048 input pairs, 1024 a block, none released before the table overflows.
+  std::vector<VstMidiEvent> ons[2], offs[2];
+  for (int i = 0; i < 2048; ++i) {
+    ons[i / 1024].push_back(Ev(0x90 + i % 16, i / 16, 1 + i % 127, i % 64));
+    const int j = (i * 389) % 2048;  // note-offs in another order
+    offs[i / 1024].push_back(Ev(0x80 + j % 16, j / 16, 0, i % 64));
+  }
+  Sounding sounding;
+  for (const auto& block : ons) sounding.See(h.Cycle(block));
+  EXPECT_EQ(sounding.notes.size(), 256u);
+  EXPECT_EQ(sounding.strayOffs, 0);
+  for (const auto& block : offs) sounding.See(h.Cycle(block));
+  EXPECT_TRUE(sounding.notes.empty()) << sounding.notes.size() << " outputs hang";
+  EXPECT_EQ(sounding.strayOffs, 0);
+  h.P().SetProgram(0);
+  EXPECT_EQ(h.Settle(), Events{});
 }
 
 TEST(EngineRelease, FullFlushQueueDropsNoteOffsButFreesTheEntries) {
@@ -160,125 +215,40 @@ TEST(EngineRelease, ReleaseInputNoteIgnoresNotesOutsideTheRange) {
 }
 
 namespace {
-// The sounding-note table and the releases in their plain form, without the engine's index: a 256-entry
-// table searched linearly for the first match, every routing bit tested. The engine must agree with it.
-class LiteralModel {
+// The reference model, fed the same lists and edits; what it sends, as bytes.
+class Reference {
  public:
-  struct Entry {
-    uint16_t mask[128];
-    int channel, note;
-  };
-  LiteralModel() {
-    for (Entry& e : table) Free(e);
-  }
-
-  // One cycle; `program` is read as the engine reads it.
-  Events Cycle(const std::vector<VstMidiEvent>& in, const VSTPluginProgram& program) {
-    Events out;
-    auto push = [&out](Midi m) {
-      if (out.size() < 4096) out.push_back(m);
-    };
-    for (const VstMidiEvent& ev : in) {
-      const Midi e = BytesOf(ev);
-      const int kind = e[0] & 0xF0, c = e[0] & 0x0F, n = e[1] & 0x7F;
-      if (kind != 0x80 && kind != 0x90) continue;  // Thru off in this comparison
-      if (flushPending) continue;
-      if (kind == 0x90 && (e[2] & 0x7F)) {
-        Entry s;
-        Free(s);
-        bool active = false;
-        for (int m = 0; m < 128; ++m) {
-          if (!((program.routes[n][m / 32] >> (m % 32)) & 1)) continue;
-          const int mask = program.channels[n][m];
-          const bool cc = (program.ccRoutes[n][m / 32] >> (m % 32)) & 1;
-          for (int k = 0; k < 16; ++k) {
-            if (mask ? !((mask >> k) & 1) : k != c) continue;
-            push({(cc ? 0xB0 : 0x90) + k, m, e[2]});
-            if (!cc) {
-              s.mask[m] |= 1 << k;
-              active = true;
-            }
-          }
-        }
-        if (active) Record(s, c, n);
-      } else {
-        for (Entry& t : table)
-          if (t.channel == c && t.note == n) {
-            Entry copy = t;
-            Free(t);
-            Offs(copy, push);
-            break;
-          }
-      }
+  explicit Reference(const VSTPluginProgram& program) : router(&Take, &sent) { router.program = program; }
+  ReferenceRouter& R() { return router; }
+  Events Cycle(std::vector<VstMidiEvent> in) {
+    sent.events.clear();
+    if (!in.empty()) {
+      EventList list(in);
+      router.processEvents(list.Get());
     }
-    while (!flush.empty()) {
-      push(flush.front());
-      flush.pop_front();
-    }
-    if (flushPending) {
-      if (!flushQueued) {
-        for (Entry& t : table)
-          if (t.channel != 0xFF) {
-            Offs(t, [this](Midi m) { Flush(m); });
-            Free(t);
-          }
-        flushQueued = true;
-      } else {
-        flushPending = flushQueued = false;
-      }
-    }
-    return out;
+    router.processReplacing(audio.in, audio.out, 64);
+    return sent.events;
   }
-
-  void ReleaseInputNote(int n) {
-    for (Entry& t : table)
-      if (t.note == n) {
-        Offs(t, [this](Midi m) { Flush(m); });
-        Free(t);
-      }
-  }
-  void RequestRelease() { flushPending = true; }
 
  private:
-  static void Free(Entry& e) {
-    for (uint16_t& m : e.mask) m = 0;
-    e.channel = e.note = 0xFF;
-  }
-  template <typename Push>
-  static void Offs(const Entry& e, Push push) {
-    for (int m = 0; m < 128; ++m)
-      for (int k = 0; k < 16; ++k)
-        if ((e.mask[m] >> k) & 1) push({0x80 + k, m, 0});
-  }
-  void Flush(Midi m) {
-    if (flush.size() < 1024) flush.push_back(m);
-  }
-  void Record(const Entry& s, int c, int n) {
-    for (Entry& t : table)
-      if (t.channel == c && t.note == n) {
-        for (int m = 0; m < 128; ++m) t.mask[m] |= s.mask[m];
-        return;
-      }
-    for (Entry& t : table)
-      if (t.channel == 0xFF) {
-        t = s;
-        t.channel = c;
-        t.note = n;
-        return;
-      }
-  }
-
-  Entry table[256];
-  std::deque<Midi> flush;
-  bool flushPending = false, flushQueued = false;
+  static void Take(void* context, const VstEvents* list) { Collected::Take(context, list); }
+  struct Audio {
+    float buffers[4][64] = {};
+    float* in[2] = {buffers[0], buffers[1]};
+    float* out[2] = {buffers[2], buffers[3]};
+  } audio;
+  Collected sent;
+  ReferenceRouter router;
 };
 }  // namespace
 
-TEST(EngineRelease, MatchesALiteralModelOfTheTableUnderRandomTraffic) {
+TEST(EngineRelease, MatchesTheReferenceModelUnderRandomTraffic) {
   Driven d;
-  LiteralModel model;
-  std::mt19937 random(77);
   VSTPluginProgram& p = d.E().CurrentProgram();
+  auto model = std::make_unique<Reference>(p);
+  VSTPluginProgram& q = model->R().program;
+  std::mt19937 random(77);
+  int fullCycles = 0;  // cycles that end with the table full: the comparison covers the oldest pair's end
   for (int cycle = 0; cycle < 3000; ++cycle) {
     // Now and then the routing changes under sounding notes, the way the editor changes it.
     if (cycle % 50 == 0) {
@@ -287,6 +257,9 @@ TEST(EngineRelease, MatchesALiteralModelOfTheTableUnderRandomTraffic) {
         p.routes[n][m / 32] ^= 1u << (m % 32);
         p.channels[n][m] = random() % 3 ? 0 : static_cast<uint16_t>(random());
         if (random() % 8 == 0) p.ccRoutes[n][m / 32] ^= 1u << (m % 32);
+        q.routes[n][m / 32] = p.routes[n][m / 32];
+        q.channels[n][m] = p.channels[n][m];
+        q.ccRoutes[n][m / 32] = p.ccRoutes[n][m / 32];
       }
     }
     std::vector<VstMidiEvent> in;
@@ -299,13 +272,15 @@ TEST(EngineRelease, MatchesALiteralModelOfTheTableUnderRandomTraffic) {
     const int action = static_cast<int>(random() % 60);
     if (action == 0) {
       d.E().setProgram(0);
-      model.RequestRelease();
+      model->R().flushPending = true;
     } else if (action < 4) {
       const int n = static_cast<int>(random() % 40);
       d.E().releaseInputNote(n);
-      model.ReleaseInputNote(n);
+      model->R().releaseInputNote(n);
     }
-    const Events expected = model.Cycle(in, p);
+    const Events expected = model->Cycle(in);
     ASSERT_EQ(d.Cycle(in), expected) << "cycle " << cycle;
+    if (d.E().noteIndex.FirstFree() < 0) ++fullCycles;
   }
+  EXPECT_GT(fullCycles, 0);
 }

@@ -29,16 +29,9 @@ VSTPlugin::VSTPlugin(audioMasterCallback audioMaster, int& status)
   }
   sendEvents.numEvents = 0;
   sendEvents.reserved = 0;
-  for (int i = 0; i < kOutQueueSize; ++i) {
-    std::memset(&sendBuffer[i], 0, sizeof(VstMidiEvent));
-    sendBuffer[i].type = kVstMidiType;
-    sendBuffer[i].byteSize = 24;
-    sendEvents.events[i] = reinterpret_cast<VstEvent*>(&sendBuffer[i]);
-  }
+  for (int i = 0; i < kOutQueueSize; ++i) sendEvents.events[i] = reinterpret_cast<VstEvent*>(&outQueue.data()[i]);
   for (VSTPluginSoundingNote& s : soundingNotes) s.Free();
   noteIndex.Reset();
-  scratch.Free();
-  scratchOutputs[0] = scratchOutputs[1] = 0;
 }
 
 VSTPlugin::~VSTPlugin() {

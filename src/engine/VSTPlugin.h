@@ -6,6 +6,7 @@
 
 #include "engine/VSTPluginEventQueue.h"
 #include "engine/VSTPluginNoteIndex.h"
+#include "engine/VSTPluginEventList.h"
 #include "engine/VRelaxed.h"
 #include "engine/VSTPluginProgram.h"
 #include "engine/VSTPluginSoundingNote.h"
@@ -17,7 +18,7 @@ constexpr int kOutQueueSize = 4096;
 constexpr int kFlushQueueSize = 1024;
 constexpr int kSoundingNotes = 256;
 
-// The SDK's VstEvents shape with a 4096-entry array.
+// The SDK's VstEvents shape with a 4096-entry array; entry i points at output record i.
 struct VSTPluginSendEvents {
   VstInt32 numEvents;
   VstIntPtr reserved;
@@ -88,16 +89,13 @@ class VSTPlugin : public VPlugin {
   bool resetState;  // parameters 0 and 1; relaxed accesses (host threads and automation)
   bool clearState;
   VSTPluginSendEvents sendEvents;
-  VstMidiEvent sendBuffer[kOutQueueSize];
-  VSTPluginEventQueue<kInQueueSize> inQueue;
-  VSTPluginEventQueue<kOutQueueSize> outQueue;
+  VSTPluginEventList<kInQueueSize> inQueue;
+  // The cycle's output records, sent as they are: they are also the send buffer.
+  VSTPluginEventList<kOutQueueSize> outQueue;
   VSTPluginEventQueue<kFlushQueueSize> flushQueue;
   VSTPluginSoundingNote soundingNotes[kSoundingNotes];
-  // Beside the table: pair -> entry, free entries, started outputs per entry (see VSTPluginNoteIndex).
+  // Beside the table: pair -> entry, free entries, started outputs per entry, age (see VSTPluginNoteIndex).
   VSTPluginNoteIndex noteIndex;
-  // What the note-on being routed has started; its outputs bitmap says which masks are not 0.
-  VSTPluginSoundingNote scratch;
-  uint64_t scratchOutputs[2];
 
  protected:
   // Change notifications to the editor, only while its window is open. The audio thread passes lockFree
@@ -115,18 +113,22 @@ class VSTPlugin : public VPlugin {
 
  private:
   // Routing of one event (noteLock held).
-  void HandleEvent(VstMidiEvent& e);
-  void RouteNoteOn(VstMidiEvent& e, int channel, int note);
+  void HandleEvent(const VstMidiEvent& e);
+  void RouteNoteOn(const VstMidiEvent& e, int channel, int note);
   void Learn(int channel, int note);
 
   // The sounding-note table (noteLock held).
-  void ClearScratch();
-  void RecordScratch();
-  void ReleaseByNoteOff(VstMidiEvent& e, int channel, int note);
-  // The entry's note-offs built on model (output notes ascending, channels ascending within each).
+  // The entry that records what a note-on of the pair starts: its own, else the first free one, else the
+  // oldest one, whose notes are ended first (note-offs built on the note-on's record, into outQueue) so
+  // that none is left that nothing could end.
+  int EntryToRecord(const VSTPluginRecord& model, int channel, int note);
+  void ReleaseByNoteOff(const VstMidiEvent& e, int channel, int note);
+  // Sends the entry's note-offs built on model (output notes ascending, channels ascending within each)
+  // and clears its masks; ReleaseEntry then frees it, also when some of them did not fit.
   template <typename Queue>
-  void PushNoteOffs(int entry, VstMidiEvent& model, Queue& queue);
-  void FreeEntry(int entry);
+  void EndNotes(int entry, const VSTPluginRecord& model, Queue& queue);
+  template <typename Queue>
+  void ReleaseEntry(int entry, const VSTPluginRecord& model, Queue& queue);
 
   // noteLock for any thread: spins a bounded while (no system call), then waits in the lock's own way.
   void LockNotes();

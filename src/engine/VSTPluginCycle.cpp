@@ -9,11 +9,11 @@ VstInt32 VSTPlugin::processEvents(VstEvents* events) {
   // The list is numEvents long, beyond the two entries its type declares.
   VstEvent* const* slots = &events->events[0];
   const VstInt32 count = events->numEvents;
-  for (VstInt32 i = 0; i < count && inQueue.size() < kInQueueSize; ++i) {
+  for (VstInt32 i = 0; i < count; ++i) {
     const VstEvent* e = slots[i];
     // Only MIDI records are 32 bytes of MIDI; system-exclusive and other kinds never reach the router.
     if (!e || e->type != kVstMidiType) continue;
-    inQueue.push(*reinterpret_cast<const VstMidiEvent*>(e));
+    if (!inQueue.push(*reinterpret_cast<const VstMidiEvent*>(e))) break;  // full: the rest is dropped
   }
   return 0;
 }
@@ -49,17 +49,17 @@ void VSTPlugin::process(float** inputs, float** outputs, VstInt32 sampleFrames) 
 }
 
 void VSTPlugin::midiPostProcess() {
-  // Send: everything produced this cycle, oldest first, in one call; nothing for an empty cycle.
-  int sent = 0;
-  while (const VstMidiEvent* e = outQueue.pop()) {
-    sendBuffer[sent] = *e;
-    sendEvents.events[sent] = reinterpret_cast<VstEvent*>(&sendBuffer[sent]);
-    ++sent;
-  }
+  // Send: everything produced this cycle, oldest first, in one call; nothing for an empty cycle. The records
+  // are sent where they were written; the pointers are laid again each time, so a host that wrote into the
+  // list it was given cannot misdirect the next one.
+  const int sent = outQueue.size();
   if (sent > 0) {
+    VstMidiEvent* records = outQueue.data();
+    for (int i = 0; i < sent; ++i) sendEvents.events[i] = reinterpret_cast<VstEvent*>(&records[i]);
     sendEvents.numEvents = sent;
     sendEvents.reserved = 0;
     sendVstEventsToHost(reinterpret_cast<VstEvents*>(&sendEvents));
+    outQueue.clear();
   }
 
   // Release handshake: carried out at the end of the cycle that sees the request, its note-offs are sent

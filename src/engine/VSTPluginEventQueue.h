@@ -1,10 +1,11 @@
-// Fixed ring of whole 32-byte MIDI event records; push drops the event silently when full. No lock of its
-// own: inQueue and outQueue live on the audio thread, and every user of flushQueue holds the engine's
+// Fixed ring of whole 32-byte MIDI event records (flushQueue: release note-offs wait here for the next
+// cycle); push drops the event silently when full. No lock of its own: every user holds the engine's
 // noteLock.
 #pragma once
 
 #include <cstring>
 
+#include "engine/VSTPluginEventList.h"
 #include "platform/vst/VstEvents.h"
 
 template <int Capacity>
@@ -23,6 +24,16 @@ class VSTPluginEventQueue {
     ++count;
     std::memcpy(&entries[writePos], &event, sizeof(VstMidiEvent));
     writePos = (writePos + 1 == capacity) ? 0 : writePos + 1;
+  }
+
+  // The model turned into a note-off of the note on every set bit k of channels, ascending (see
+  // VSTPluginRecord); what does not fit is dropped.
+  void NoteOffs(const VSTPluginRecord& model, unsigned note, unsigned channels) {
+    for (; channels && count < capacity; channels &= channels - 1) {
+      ++count;
+      model.WriteNoteOff(&entries[writePos], 0x80 + static_cast<unsigned>(__builtin_ctz(channels)), note);
+      writePos = (writePos + 1 == capacity) ? 0 : writePos + 1;
+    }
   }
 
   // Only when count > 0; the entry stays valid until the ring wraps round to it.

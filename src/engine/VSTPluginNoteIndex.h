@@ -1,8 +1,9 @@
 // The lookup kept beside the sounding-note table: which entry holds an input (channel, note), which entries
-// are free, and which output notes each entry has started. The table has at most one entry per input pair
-// (entries are created only by recording, which merges into an existing one), so the entry found here is the
-// one a first-match search of the table gives, and the lowest free bit is its first free entry.
-// Not thread-safe by itself: every user holds the engine's noteLock.
+// are free, which output notes each entry has started, and the order in which the used entries were last
+// struck (the oldest is ended first when a new pair finds the table full). The table has at most one entry
+// per input pair (entries are created only by recording, which merges into an existing one), so the entry
+// found here is the one a first-match search of the table gives, and the lowest free bit is its first free
+// entry. Not thread-safe by itself: every user holds the engine's noteLock.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ class VSTPluginNoteIndex {
     std::memset(entryOf, 0xFF, sizeof(entryOf));
     for (uint64_t& w : freeBits) w = ~uint64_t{0};
     std::memset(outputs, 0, sizeof(outputs));
+    oldest = newest = -1;
   }
 
   // Entry of the input pair, or -1.
@@ -28,15 +30,33 @@ class VSTPluginNoteIndex {
   // Lowest free entry, or -1 when the table is full.
   int FirstFree() const { return LowestBit(freeBits); }
   bool IsUsed(int entry) const { return !((freeBits[entry >> 6] >> (entry & 63)) & 1u); }
+  // The used entry struck longest ago, or -1 when none is used.
+  int Oldest() const { return oldest; }
 
+  // A free entry becomes the pair's, and the newest.
   void Bind(int entry, int channel, int note) {
     entryOf[channel & 15][note & 127] = static_cast<int16_t>(entry);
     freeBits[entry >> 6] &= ~(uint64_t{1} << (entry & 63));
+    Append(entry);
+  }
+  // A used entry goes over to another pair, as the newest.
+  void Rebind(int entry, int fromChannel, int fromNote, int channel, int note) {
+    entryOf[fromChannel & 15][fromNote & 127] = -1;
+    entryOf[channel & 15][note & 127] = static_cast<int16_t>(entry);
+    outputs[entry][0] = outputs[entry][1] = 0;
+    Touch(entry);
+  }
+  // A used entry was struck again: it becomes the newest.
+  void Touch(int entry) {
+    if (entry == newest) return;
+    Unlink(entry);
+    Append(entry);
   }
   void Unbind(int entry, int channel, int note) {
     if (Find(channel, note) == entry) entryOf[channel & 15][note & 127] = -1;
     freeBits[entry >> 6] |= uint64_t{1} << (entry & 63);
     outputs[entry][0] = outputs[entry][1] = 0;
+    Unlink(entry);
   }
 
   // Calls f(entry) for every used entry, lowest first.
@@ -49,6 +69,31 @@ class VSTPluginNoteIndex {
   uint64_t outputs[kEntries][2];
 
  private:
+  // The used entries from the oldest strike to the newest, linked both ways.
+  void Append(int entry) {
+    older[entry] = static_cast<int16_t>(newest);
+    newer[entry] = -1;
+    if (newest >= 0)
+      newer[newest] = static_cast<int16_t>(entry);
+    else
+      oldest = entry;
+    newest = entry;
+  }
+  void Unlink(int entry) {
+    const int before = older[entry], after = newer[entry];
+    if (before >= 0)
+      newer[before] = static_cast<int16_t>(after);
+    else
+      oldest = after;
+    if (after >= 0)
+      older[after] = static_cast<int16_t>(before);
+    else
+      newest = before;
+  }
+
   int16_t entryOf[16][128];
   uint64_t freeBits[4];
+  int16_t older[kEntries];
+  int16_t newer[kEntries];
+  int oldest, newest;
 };

@@ -34,78 +34,63 @@ void VSTPlugin::LockNotes() {
   noteLock.Lock();
 }
 
-void VSTPlugin::ClearScratch() {
-  for (int w = 0; w < 2; ++w) ForEachBit(scratchOutputs[w], w * 64, [this](int m) { scratch.mask[m] = 0; });
-  scratchOutputs[0] = scratchOutputs[1] = 0;
-  scratch.channel = 0xFF;
-  scratch.note = 0xFF;
-  scratch.active = 0;
-}
-
-void VSTPlugin::RecordScratch() {
-  const int channel = scratch.channel;
-  const int note = scratch.note;
+int VSTPlugin::EntryToRecord(const VSTPluginRecord& model, int channel, int note) {
   int entry = noteIndex.Find(channel, note);
   if (entry >= 0) {
-    // Merge: the entry's active byte stays as it is.
-    VSTPluginSoundingNote& s = soundingNotes[entry];
-    for (int w = 0; w < 2; ++w) {
-      ForEachBit(scratchOutputs[w], w * 64, [&](int m) { s.mask[m] |= scratch.mask[m]; });
-      noteIndex.outputs[entry][w] |= scratchOutputs[w];
-    }
-    return;
+    noteIndex.Touch(entry);  // merged; the entry's active byte stays as it is
+    return entry;
   }
   entry = noteIndex.FirstFree();
-  if (entry < 0) return;  // table full: sent but not recorded
-  // A free entry has all masks 0, so copying the started ones copies the whole scratch entry.
-  VSTPluginSoundingNote& s = soundingNotes[entry];
-  for (int w = 0; w < 2; ++w) {
-    ForEachBit(scratchOutputs[w], w * 64, [&](int m) { s.mask[m] = scratch.mask[m]; });
-    noteIndex.outputs[entry][w] = scratchOutputs[w];
+  VSTPluginSoundingNote& s = soundingNotes[entry >= 0 ? entry : noteIndex.Oldest()];
+  if (entry >= 0) {
+    noteIndex.Bind(entry, channel, note);
+  } else {
+    // Table full: the pair struck longest ago is ended now, at this note-on's place in the block and before
+    // its outputs (which may be the same notes), and its entry goes over to the new pair. Its own note-off
+    // later finds nothing, as after any release; every other entry keeps its exact release.
+    entry = noteIndex.Oldest();
+    EndNotes(entry, model, outQueue);
+    noteIndex.Rebind(entry, s.channel, s.note, channel, note);
   }
-  s.channel = scratch.channel;
-  s.note = scratch.note;
+  s.channel = static_cast<uint8_t>(channel);
+  s.note = static_cast<uint8_t>(note);
   s.active = 1;
-  noteIndex.Bind(entry, channel, note);
+  return entry;
 }
 
 template <typename Queue>
-void VSTPlugin::PushNoteOffs(int entry, VstMidiEvent& model, Queue& queue) {
-  const VSTPluginSoundingNote& s = soundingNotes[entry];
+void VSTPlugin::EndNotes(int entry, const VSTPluginRecord& model, Queue& queue) {
+  uint16_t* masks = soundingNotes[entry].mask;
   for (int w = 0; w < 2; ++w) {
-    ForEachBit(noteIndex.outputs[entry][w], w * 64, [&](int m) {
-      ForEachBit(s.mask[m], 0, [&](int k) {
-        model.midiData[0] = static_cast<char>(0x80 + k);
-        model.midiData[1] = static_cast<char>(m);
-        model.midiData[2] = 0;
-        queue.push(model);
-      });
-    });
+    for (uint64_t outputs = noteIndex.outputs[entry][w]; outputs; outputs &= outputs - 1) {
+      const int m = w * 64 + __builtin_ctzll(outputs);
+      queue.NoteOffs(model, static_cast<unsigned>(m), masks[m]);
+      masks[m] = 0;
+    }
   }
 }
 
-void VSTPlugin::FreeEntry(int entry) {
+template <typename Queue>
+void VSTPlugin::ReleaseEntry(int entry, const VSTPluginRecord& model, Queue& queue) {
+  EndNotes(entry, model, queue);
   VSTPluginSoundingNote& s = soundingNotes[entry];
-  for (int w = 0; w < 2; ++w) ForEachBit(noteIndex.outputs[entry][w], w * 64, [&](int m) { s.mask[m] = 0; });
   noteIndex.Unbind(entry, s.channel, s.note);
   s.channel = 0xFF;
   s.note = 0xFF;
   s.active = 0;
 }
 
-void VSTPlugin::ReleaseByNoteOff(VstMidiEvent& e, int channel, int note) {
+void VSTPlugin::ReleaseByNoteOff(const VstMidiEvent& e, int channel, int note) {
   const int entry = noteIndex.Find(channel, note);
   if (entry < 0) return;  // never routed, or already released
-  PushNoteOffs(entry, e, outQueue);
-  FreeEntry(entry);
+  ReleaseEntry(entry, VSTPluginRecord(e), outQueue);
 }
 
 void VSTPlugin::edit() {
   LockNotes();
-  VstMidiEvent off = ReleaseTemplate();
+  const VSTPluginRecord off(ReleaseTemplate());
   noteIndex.ForEachUsed([&](int entry) {
-    PushNoteOffs(entry, off, flushQueue);
-    FreeEntry(entry);
+    ReleaseEntry(entry, off, flushQueue);
   });
   noteLock.Unlock();
 }
@@ -121,10 +106,9 @@ void VSTPlugin::releaseInputNote(int note) {
     if (entry >= 0) entries[count++] = entry;
   }
   std::sort(entries, entries + count);
-  VstMidiEvent off = ReleaseTemplate();
+  const VSTPluginRecord off(ReleaseTemplate());
   for (int i = 0; i < count; ++i) {
-    PushNoteOffs(entries[i], off, flushQueue);
-    FreeEntry(entries[i]);
+    ReleaseEntry(entries[i], off, flushQueue);
   }
   noteLock.Unlock();
 }

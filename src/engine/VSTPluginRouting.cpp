@@ -9,16 +9,15 @@ constexpr float kOptionOn = 1e-10f;  // the router's threshold for an option
 
 void VSTPlugin::midiInProcess() {
   LockNotes();
-  ClearScratch();
-  while (const VstMidiEvent* queued = inQueue.pop()) {
-    VstMidiEvent e = *queued;
-    HandleEvent(e);
-  }
+  // Nothing is appended to inQueue while its events are handled: processEvents comes between cycles.
+  const VstMidiEvent* received = inQueue.data();
+  for (int i = 0, n = inQueue.size(); i < n; ++i) HandleEvent(received[i]);
+  inQueue.clear();
   while (const VstMidiEvent* off = flushQueue.pop()) outQueue.push(*off);
   noteLock.Unlock();
 }
 
-void VSTPlugin::HandleEvent(VstMidiEvent& e) {
+void VSTPlugin::HandleEvent(const VstMidiEvent& e) {
   const int status = static_cast<unsigned char>(e.midiData[0]);
   const int kind = status & 0xF0;
   const int channel = status & 0x0F;
@@ -54,41 +53,44 @@ void VSTPlugin::HandleEvent(VstMidiEvent& e) {
   }
 }
 
-void VSTPlugin::RouteNoteOn(VstMidiEvent& e, int channel, int note) {
-  ClearScratch();
-  scratch.channel = static_cast<uint8_t>(channel);
-  scratch.note = static_cast<uint8_t>(note);
+namespace {
+// Two 32-bit words of a matrix row as one, each read on its own (the editor writes them one by one).
+inline uint64_t RowHalf(const uint32_t* words) {
+  return vela::engine::LoadRelaxed(words[0]) | uint64_t{vela::engine::LoadRelaxed(words[1])} << 32;
+}
+}  // namespace
+
+void VSTPlugin::RouteNoteOn(const VstMidiEvent& e, int channel, int note) {
   const VSTPluginProgram& p = CurrentProgram();
-  const uint32_t* row = p.routes[note];
-  const uint32_t* ccRow = p.ccRoutes[note];
+  // The row's routing and conversion words are read once, so whether this note-on starts a note (and so
+  // needs an entry, taken before anything is sent) and what the walk sends agree while an editor edits.
+  const uint64_t row[2] = {RowHalf(&p.routes[note][0]), RowHalf(&p.routes[note][2])};
+  if (!(row[0] | row[1])) return;  // an empty row sends and records nothing
+  const uint64_t asController[2] = {RowHalf(&p.ccRoutes[note][0]), RowHalf(&p.ccRoutes[note][2])};
+  const bool startsNotes = ((row[0] & ~asController[0]) | (row[1] & ~asController[1])) != 0;
+
+  // What the note-on starts is recorded straight into its entry: merged into the pair's own, or a fresh one.
+  const VSTPluginRecord model(e);
+  const int entry = startsNotes ? EntryToRecord(model, channel, note) : -1;
+  uint16_t* started = entry >= 0 ? soundingNotes[entry].mask : nullptr;
+  uint64_t* startedOutputs = entry >= 0 ? noteIndex.outputs[entry] : nullptr;
   const uint16_t* masks = p.channels[note];
-
-  auto send = [&](int m, int k, bool asController) {
-    e.midiData[1] = static_cast<char>(m);
-    if (asController) {
-      e.midiData[0] = static_cast<char>(0xB0 + k);
-    } else {
-      e.midiData[0] = static_cast<char>(0x90 + k);
-      scratch.active = 1;
-      scratch.mask[m] = static_cast<uint16_t>(scratch.mask[m] | (1u << k));
-      scratchOutputs[m >> 6] |= uint64_t{1} << (m & 63);
+  for (int w = 0; w < 2; ++w) {
+    for (uint64_t outputs = row[w]; outputs; outputs &= outputs - 1) {
+      const int bit = __builtin_ctzll(outputs);
+      const int m = w * 64 + bit;
+      // Each channel mask is read as it is now: an edit on another thread may affect part of one note's outputs.
+      unsigned mask = vela::engine::LoadRelaxed(masks[m]);
+      if (mask == 0) mask = 1u << channel;  // "As Input"
+      if ((asController[w] >> bit) & 1u) {
+        outQueue.Routed(model, 0xB0, static_cast<unsigned>(m), mask);
+        continue;
+      }
+      started[m] = static_cast<uint16_t>(started[m] | mask);
+      startedOutputs[w] |= uint64_t{1} << bit;
+      outQueue.Routed(model, 0x90, static_cast<unsigned>(m), mask);
     }
-    outQueue.push(e);
-  };
-
-  using vela::engine::LoadRelaxed;
-  for (int w = 0; w < 4; ++w) {
-    ForEachBit(LoadRelaxed(row[w]), w * 32, [&](int m) {
-      // Each cell is read as it is now: an edit on another thread may affect part of one note's outputs.
-      const unsigned mask = LoadRelaxed(masks[m]);
-      const bool asController = (LoadRelaxed(ccRow[m >> 5]) >> (m & 31)) & 1u;
-      if (mask == 0)
-        send(m, channel, asController);  // "As Input"
-      else
-        ForEachBit(mask, 0, [&](int k) { send(m, k, asController); });
-    });
   }
-  if (scratch.active) RecordScratch();
 }
 
 void VSTPlugin::Learn(int channel, int note) {

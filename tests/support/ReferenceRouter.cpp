@@ -1,14 +1,12 @@
 #include "ReferenceRouter.h"
 
-#include <cstring>
-
-namespace quillon::bench {
+namespace quillon::reference {
 
 namespace {
 
+// The release note-offs' record: a MIDI event of byte size 24, all else 0.
 VstMidiEvent Template() {
-  VstMidiEvent e;
-  std::memset(&e, 0, sizeof(e));
+  VstMidiEvent e{};
   e.type = kVstMidiType;
   e.byteSize = 24;
   return e;
@@ -73,7 +71,28 @@ void ReferenceRouter::midiInProcess() {
   while (flushQueue.count > 0) outQueue.push(*flushQueue.pop());
 }
 
+bool ReferenceRouter::startsNotes(int note) const {
+  for (int m = 0; m < 128; ++m)
+    if (Bit(program.routes[note], m) && !Bit(program.ccRoutes[note], m)) return true;
+  return false;
+}
+
+// A new pair that finds the table full ends the pair struck longest ago first, at the note-on's place.
+void ReferenceRouter::makeRoom(const VstMidiEvent& e, int channel, int note) {
+  for (int i = 0; i < kSoundingNotes; ++i)
+    if (soundingNotes[i].channel == channel && soundingNotes[i].note == note) return;
+  for (int i = 0; i < kSoundingNotes; ++i)
+    if (soundingNotes[i].channel == 0xFF) return;
+  int oldest = 0;
+  for (int i = 1; i < kSoundingNotes; ++i)
+    if (struck[i] < struck[oldest]) oldest = i;
+  const VSTPluginSoundingNote copy = soundingNotes[oldest];
+  soundingNotes[oldest].Free();
+  pushNoteOffs(copy, false, e);
+}
+
 void ReferenceRouter::routeNoteOn(VstMidiEvent e, int channel, int note) {
+  if (startsNotes(note)) makeRoom(e, channel, note);
   scratch.Free();
   scratch.channel = static_cast<uint8_t>(channel);
   scratch.note = static_cast<uint8_t>(note);
@@ -107,12 +126,14 @@ void ReferenceRouter::record(const VSTPluginSoundingNote& s) {
     if (entry.channel == s.channel && entry.note == s.note) {
       for (int m = 0; m < 128; ++m)
         if (s.mask[m]) entry.mask[m] |= s.mask[m];
+      struck[i] = ++strikes;
       return;
     }
   }
   for (int i = 0; i < kSoundingNotes; ++i) {
     if (soundingNotes[i].channel == 0xFF) {
       soundingNotes[i] = s;
+      struck[i] = ++strikes;
       return;
     }
   }
@@ -184,4 +205,4 @@ void ReferenceRouter::midiPostProcess() {
   }
 }
 
-}  // namespace quillon::bench
+}  // namespace quillon::reference

@@ -1,14 +1,15 @@
-// A literal, unoptimised rendering of the routing, sounding-note and cycle algorithms as they are
-// written down: linear first-match searches of the 256-entry table, a per-bit loop over the 128
-// outputs of a row and the 16 channels of a mask. It exists only as the yardstick the benchmarks
-// compare the engine with, and to check that both produce the same events for the same input.
-// It holds one program (what the benchmark cases need): no learning, no program bank; a Program
-// Change that would switch programs only requests the release, as the switch would.
+// The one reference model of routing, the sounding-note table and the cycle, in their plain form: linear
+// first-match searches of the 256-entry table, a per-bit loop over the 128 outputs of a row and the 16
+// channels of a mask, an age stamp per entry searched for the oldest when the table is full. The release
+// tests check the engine against it event by event, and the benchmarks use it as the yardstick.
+// It holds one program: no learning, no program bank; a Program Change that would switch programs only
+// requests the release, as the switch would. Single-threaded: releaseInputNote and edits of `program`
+// come between cycles.
 #pragma once
 
 #include "engine/VSTPlugin.h"
 
-namespace quillon::bench {
+namespace quillon::reference {
 
 template <int Capacity>
 struct ReferenceQueue {
@@ -50,6 +51,8 @@ class ReferenceRouter {
   void midiPostProcess();
   void routeNoteOn(VstMidiEvent e, int channel, int note);
   void noteOff(VstMidiEvent e, int channel, int note);
+  bool startsNotes(int note) const;
+  void makeRoom(const VstMidiEvent& e, int channel, int note);
   void record(const VSTPluginSoundingNote& scratch);
   void pushNoteOffs(const VSTPluginSoundingNote& entry, bool toFlush, VstMidiEvent e);
 
@@ -59,9 +62,11 @@ class ReferenceRouter {
   ReferenceQueue<kOutQueueSize> outQueue;
   ReferenceQueue<kFlushQueueSize> flushQueue;
   VSTPluginSoundingNote soundingNotes[kSoundingNotes];
+  unsigned long struck[kSoundingNotes] = {};  // when each entry was last recorded into
+  unsigned long strikes = 0;
   VSTPluginSoundingNote scratch;
   VSTPluginSendEvents sendEvents;
   VstMidiEvent sendBuffer[kOutQueueSize];
 };
 
-}  // namespace quillon::bench
+}  // namespace quillon::reference
