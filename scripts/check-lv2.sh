@@ -177,10 +177,23 @@ check_ardour() {
   mkdir -p "$config/ardour7/scripts" "$work/ardour-home"
   cp "$here/ardour/notes.lua" "$config/ardour7/scripts/quillon_check_notes.lua"
   cp "$here/ardour/capture.lua" "$config/ardour7/scripts/quillon_check_capture.lua"
-  sed "s|SESSION_DIR|$work/ardour-session|" "$here/ardour/session.lua" >"$work/session.lua"
-  (cd "$work" && XDG_CONFIG_HOME=$config HOME=$work/ardour-home timeout 120 ardour7-lua "$work/session.lua") \
-    >"$work/ardour.out" 2>&1
-  local status=$?
+  # Made and saved in one run, loaded in a second one (as a user reopening it). Ardour 7.3 can crash on its
+  # audio thread inside lilv (LV2Plugin::connect_and_run -> lilv_plugin_get_num_ports, seen on a loaded
+  # machine, with other plug-ins too): a run ended by a signal is made once more, a second one fails.
+  local mode status=0 attempt
+  : >"$work/ardour.out"
+  for mode in make load; do
+    sed "s|SESSION_DIR|$work/ardour-session|; s|SESSION_MODE|$mode|" "$here/ardour/session.lua" >"$work/$mode.lua"
+    for attempt in 1 2; do
+      [ "$mode" = make ] && rm -rf "$work/ardour-session"
+      (cd "$work" && XDG_CONFIG_HOME=$config HOME=$work/ardour-home timeout 120 ardour7-lua "$work/$mode.lua") \
+        >>"$work/ardour.out" 2>&1
+      status=$?
+      [ $status -gt 128 ] && [ $status -ne 124 ] && [ $attempt -eq 1 ] || break
+      echo "  Ardour's $mode run ended by signal $((status - 128)); once more"
+    done
+    [ $status -eq 0 ] || break
+  done
   grep '^RESULT' "$work/ardour.out" | sed 's/^RESULT /  | /'
   if [ $status -eq 0 ] && grep -q '^RESULT reloaded' "$work/ardour.out"; then
     ok "a session routes MIDI through Quillon, saves and loads with the routing intact"
