@@ -60,7 +60,8 @@ TEST_F(DrawShowcase, EveryPartShowsWhereItWasDrawn) {
   const quillon::test::ScreenPlace place = Place(kWidth, kHeight, 560);
   Window window = NewWindow(place.x, place.y, kWidth, kHeight, black);
   VDrawing d(new VDrawDevice(window), &globals);
-  d.SetColours(C(24), C(27), C(25), C(0), C(1), C(0), C(2));
+  d.SetColours(C(kColourPanel), C(kColourGrey66), C(kColourGrey22), C(kColourWhite), C(kColourYellow), C(kColourWhite),
+               C(kColourOrange));
   d.DrawBackground(Rect(0, 0, kWidth, kHeight), false);
 
   // Title image and the navigation arrows, normal and on, composed off screen like the panel does.
@@ -79,39 +80,39 @@ TEST_F(DrawShowcase, EveryPartShowsWhereItWasDrawn) {
   }
 
   // Shapes, each in its 50-pixel cell on the row y = 60 .. 110.
-  Pen(d, C(0));
-  Brush(d, C(11));
+  Pen(d, C(kColourWhite));
+  Brush(d, C(kColourSkyBlue));
   d.FillRect(10, 60, 50, 100);
-  Pen(d, C(1));
+  Pen(d, C(kColourYellow));
   d.DrawRect(60, 60, 100, 100);
-  Brush(d, C(13));
+  Brush(d, C(kColourGreen));
   d.FillRoundedRect(110, 60, 150, 100, 12, 12);
-  Pen(d, C(2));
+  Pen(d, C(kColourOrange));
   d.DrawRoundedRect(160, 60, 200, 100, 12, 12);
-  Brush(d, C(7));
+  Brush(d, C(kColourMagenta));
   d.FillEllipse(210, 60, 250, 100);
-  Pen(d, C(12));
+  Pen(d, C(kColourCyan));
   d.DrawEllipse(260, 60, 300, 100);
-  Brush(d, C(4));
+  Brush(d, C(kColourRed));
   d.FillPie(310, 60, 350, 100, 30, 300);
-  Brush(d, C(9));
+  Brush(d, C(kColourLavender));
   d.FillChord(360, 60, 400, 100, 30, 240);
-  Pen(d, C(17), 2);
+  Pen(d, C(kColourLime), 2);
   Pt zigzag[5] = {{410, 100}, {420, 60}, {430, 100}, {440, 60}, {450, 100}};
   d.DrawPoly(zigzag, 5);
-  Brush(d, C(22));
+  Brush(d, C(kColourStraw));
   Pt star[5] = {{480, 58}, {492, 100}, {460, 74}, {500, 74}, {468, 100}};
   d.SetFillMode(WindingRule);
   d.FillPoly(star, 5);
-  Pen(d, C(0));
+  Pen(d, C(kColourWhite));
   for (int i = 0; i < 10; ++i) d.DrawPoint(10 + i * 4, 112);
-  Pen(d, C(18), 1, true);
+  Pen(d, C(kColourCream), 1, true);
   d.DrawLine(60, 112, 200, 112);
-  Pen(d, C(16), 3);
+  Pen(d, C(kColourChartreuse), 3);
   d.DrawLine(210, 112, 350, 112);
-  Pen(d, C(0));
+  Pen(d, C(kColourWhite));
   d.SetLogic(1);
-  Brush(d, C(10));
+  Brush(d, C(kColourBlue));
   d.FillRect(360, 106, 500, 118);  // xor over the grey
   d.SetLogic(15);
 
@@ -126,7 +127,7 @@ TEST_F(DrawShowcase, EveryPartShowsWhereItWasDrawn) {
   for (const Sample& s : samples) {
     fonts.push_back(std::make_unique<VDrawFont>(s.size, s.bold, false, false, nullptr));
     d.SetFont(fonts.back().get());
-    d.SetTextColour(C(0), false);
+    d.SetTextColour(C(kColourWhite), false);
     VDrawing::Text line;
     if (s.size < 24) {
       line.Append(64, "%d%s  Quillon routes notes 0123456789", s.size, s.bold ? " bold" : "");
@@ -143,40 +144,40 @@ TEST_F(DrawShowcase, EveryPartShowsWhereItWasDrawn) {
   const int flags[3] = {0x1, 0x0, 0x4};
   for (int i = 0; i < 3; ++i) {
     const Rect box(10 + i * 120, 260, 120 + i * 120, 284);
-    Pen(d, C(23));
+    Pen(d, C(kColourSlate));
     d.DrawRect(box);
     d.SetFont(label);
-    d.SetTextColour(C(21), false);
+    d.SetTextColour(C(kColourSand), false);
     d.DrawLabel(i == 0 ? "left" : i == 1 ? "centred" : "right", box, flags[i], Pt(0, 0));
   }
-  d.SetTextColour(C(0), false);
-  d.DrawLabelRect("label rect", Rect(370, 260, 490, 284), C(14), Pt(0, 0));
+  d.SetTextColour(C(kColourWhite), false);
+  d.DrawLabelRect("label rect", Rect(370, 260, 490, 284), C(kColourMidGreen), Pt(0, 0));
 
   // The matrix's captions: horizontal, and vertical by rotation at 270 degrees; a vertical label and a
   // turn by 45 degrees.
   d.SetFont(label);
-  d.SetTextColour(C(0), false);
+  d.SetTextColour(C(kColourWhite), false);
   d.DrawText("I N P O R T S", 350, 300);
-  Pen(d, C(28));
+  Pen(d, C(kColourGrey90));
   d.DrawRect(Rect(540, 60, 560, 260));
-  d.SetTextColour(C(21), false);
+  d.SetTextColour(C(kColourSand), false);
   d.DrawRotatedText("O U T P O R T S", Rect(540, 60, 560, 260), 270, 0, Pt(0, 0));
-  d.SetTextColour(C(17), false);
+  d.SetTextColour(C(kColourLime), false);
   d.DrawVerticalLabel("vertical", Rect(570, 60, 600, 260), 0, 0x2, Pt(0, 0), false, false, nullptr);
-  d.SetTextColour(C(12), false);
+  d.SetTextColour(C(kColourCyan), false);
   d.DrawRotatedText("Quillon", Rect(470, 300, 610, 400), 45, 0, Pt(0, 0));
 
   // Pixel digits in a context of default line attributes.
   d.SetFont(small);
   XSetLineAttributes(display, d.GetDevice()->Get(), 0, LineSolid, CapButt, JoinMiter);
-  XSetForeground(display, d.GetDevice()->Get(), static_cast<unsigned long>(C(1)));
+  XSetForeground(display, d.GetDevice()->Get(), static_cast<unsigned long>(C(kColourYellow)));
   for (int digit = 0; digit < 10; ++digit) d.DrawPixelNumber(10 + digit * 8, 316, digit);
 
   // The colour table.
   for (int i = 0; i < 29; ++i) {
     Brush(d, C(i));
     d.FillRect(10 + i * 20, 400, 26 + i * 20, 416);
-    Pen(d, C(20));
+    Pen(d, C(kColourBlack));
     d.DrawRect(9 + i * 20, 399, 27 + i * 20, 417);
   }
   XRaiseWindow(display, window);
@@ -196,14 +197,15 @@ TEST_F(DrawShowcase, EveryPartShowsWhereItWasDrawn) {
         ASSERT_EQ(shown.At(400 + (i % 4) * 20 + xx, 8 + (i / 4) * 20 + yy), arrow.At(xx, yy)) << "arrow " << i;
   }
   // Shapes, text and swatches are where they were drawn.
-  EXPECT_EQ(shown.At(30, 80), static_cast<unsigned long>(C(11)));
-  EXPECT_EQ(shown.At(60, 80), static_cast<unsigned long>(C(1)));
-  EXPECT_EQ(shown.At(80, 80), static_cast<unsigned long>(C(24)));
-  EXPECT_EQ(shown.At(230, 80), static_cast<unsigned long>(C(7)));
-  EXPECT_EQ(shown.At(480, 80), static_cast<unsigned long>(C(22)));
+  EXPECT_EQ(shown.At(30, 80), static_cast<unsigned long>(C(kColourSkyBlue)));
+  EXPECT_EQ(shown.At(60, 80), static_cast<unsigned long>(C(kColourYellow)));
+  EXPECT_EQ(shown.At(80, 80), static_cast<unsigned long>(C(kColourPanel)));
+  EXPECT_EQ(shown.At(230, 80), static_cast<unsigned long>(C(kColourMagenta)));
+  EXPECT_EQ(shown.At(480, 80), static_cast<unsigned long>(C(kColourStraw)));
   int caption = 0;
   for (int yy = 60; yy < 260; ++yy)
-    for (int xx = 540; xx < 560; ++xx) caption += shown.At(xx, yy) == static_cast<unsigned long>(C(21)) ? 1 : 0;
+    for (int xx = 540; xx < 560; ++xx)
+      caption += shown.At(xx, yy) == static_cast<unsigned long>(C(kColourSand)) ? 1 : 0;
   EXPECT_GT(caption, 60);
   for (int i = 0; i < 29; ++i) EXPECT_EQ(shown.At(18 + i * 20, 408), static_cast<unsigned long>(C(i))) << i;
 }

@@ -260,7 +260,7 @@ TEST_F(EditorBridge, AHostThatClosesItsDisplayOrPassesAnotherLeavesTheEditorWork
   if (!quillon::test::EditorPlace(vela::gui::LoadTimeDisplay(), x, y)) GTEST_SKIP() << "screen too small";
   InProcessPlugin p;
   ASSERT_TRUE(p.plugin && p.editor);
-  const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(24));
+  const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(kColourPanel));
   for (int connection = 0; connection < 3; ++connection) {
     SCOPED_TRACE(connection);
     // Each round a new host connection, closed at its end with the editor closed.

@@ -29,8 +29,8 @@ const Style kStyles[] = {
 
 // Inside the panel's framed background: dark grey inside, black in the frame (the frame point dx to the right).
 bool PanelDrawn(EditorWindow& host, int dx = 0) {
-  const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(24));
-  const unsigned long black = static_cast<unsigned long>(VStaticData::TableColour(20));
+  const unsigned long grey = static_cast<unsigned long>(VStaticData::TableColour(kColourPanel));
+  const unsigned long black = static_cast<unsigned long>(VStaticData::TableColour(kColourBlack));
   unsigned long inside = 0, frame = 0;
   // The strip right of the grid is the panel's own background in every picture of it.
   return host.GetWindow() && ReadPixel(host.GetDisplay(), host.GetWindow(), 545, 300, inside) &&

@@ -94,11 +94,12 @@ TEST_F(Panel, NoteTablesButtonTextsTooltipsAndConsecutiveIds) {
   Display* d = o.host.GetDisplay();
   Window w = panel->GetWindow();
   unsigned long pixel = 0;
-  ASSERT_TRUE(o.Pump(2000, [&] { return ReadPixel(d, w, 535, 60, pixel) && pixel == unsigned(Colour(5)); }));
+  ASSERT_TRUE(
+      o.Pump(2000, [&] { return ReadPixel(d, w, 535, 60, pixel) && pixel == unsigned(Colour(kColourDarkRed)); }));
   EXPECT_TRUE(ReadPixel(d, w, 150, 645, pixel));
-  EXPECT_EQ(pixel, unsigned(Colour(26)));
+  EXPECT_EQ(pixel, unsigned(Colour(kColourGrey44)));
   EXPECT_TRUE(ReadPixel(d, w, 242, 582, pixel));
-  EXPECT_EQ(pixel, unsigned(Colour(5)));
+  EXPECT_EQ(pixel, unsigned(Colour(kColourDarkRed)));
 }
 
 // Clear, connect a cell, channels 1 and 3, controller conversion, a move by the arrows, reset: each through
@@ -122,7 +123,8 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
 
   // A channel button without an editing cell changes nothing.
   ASSERT_TRUE(o.Pump(3000, [&] { return !panel->channelButtons[0]->Enabled(); }));
-  o.Press(panel->channelButtons[0], [] { return false; });
+  o.Press(panel->channelButtons[0], [] { return true; });
+  ASSERT_TRUE(o.Settle());
   EXPECT_EQ(o.Program().SelectedCell(), -1);
 
   ASSERT_TRUE(o.ClickCell(60, 64));
@@ -161,8 +163,10 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
   ASSERT_TRUE(o.Press(panel->channelButtons[16], [&] { return o.Program().channels[61][64] == 0; }));
   ASSERT_TRUE(o.Pump(3000, [&] { return panel->channelButtons[0]->GetValue() == 0; }));
   EXPECT_EQ(panel->channelButtons[16]->GetValue(), 1);
-  o.Press(panel->channelButtons[16], [&] { return false; });
+  panel->ClearRefreshes();
+  ASSERT_TRUE(o.Press(panel->channelButtons[16], [&] { return true; }));
   EXPECT_EQ(o.Program().channels[61][64], 0);
+  ASSERT_TRUE(o.Refreshed(7));
   EXPECT_EQ(panel->channelButtons[16]->GetValue(), 1);
   // Mask 0: the input's own channel, still as a controller.
   EXPECT_EQ(o.Play({quillon::test::Ev(0x93, 61, 80)}), (std::vector<Midi>{{0xB3, 64, 80}}));
@@ -266,18 +270,16 @@ TEST_F(Panel, LogoClickAndTooltipSquare) {
   EXPECT_TRUE(o.Pump(2000, [&] {
     for (int x = 93; x < 160; ++x)
       for (int y = 15; y < 24; ++y)
-        if (ReadPixel(d, panel->GetWindow(), x, y, pixel) && pixel == unsigned(Colour(0))) return true;
+        if (ReadPixel(d, panel->GetWindow(), x, y, pixel) && pixel == unsigned(Colour(kColourWhite))) return true;
     return false;
   }));
-  o.Pump(400, [] { return false; });
   ASSERT_TRUE(o.Click(panel, 20, 20, [&] { return panel->logoLabel->IsMapped(); }));
 
   // The square at the top left switches every tooltip and shows red (on) or blue (off).
   const bool on = panel->tooltip->TooltipsEnabled();
-  o.Pump(400, [] { return false; });
   ASSERT_TRUE(o.Click(panel, 5, 5, [&] { return panel->tooltip->TooltipsEnabled() != on; }));
   EXPECT_TRUE(o.Pump(2000, [&] {
-    return ReadPixel(d, panel->GetWindow(), 5, 5, pixel) && pixel == unsigned(Colour(on ? 10 : 4));
+    return ReadPixel(d, panel->GetWindow(), 5, 5, pixel) && pixel == unsigned(Colour(on ? kColourBlue : kColourRed));
   }));
 }
 
@@ -297,7 +299,8 @@ TEST_F(Panel, EachHostStyleDrawsAndAClickOnACellRoutes) {
     ASSERT_TRUE(o.ready);
     unsigned long pixel = 0;
     EXPECT_TRUE(o.Pump(3000, [&] {
-      return ReadPixel(o.host.GetDisplay(), o.panel->GetWindow(), 535, 60, pixel) && pixel == unsigned(Colour(5));
+      return ReadPixel(o.host.GetDisplay(), o.panel->GetWindow(), 535, 60, pixel) &&
+             pixel == unsigned(Colour(kColourDarkRed));
     }));
     EXPECT_FALSE(o.Program().Route(3, 100));
     ASSERT_TRUE(o.ClickCell(3, 100));
@@ -342,7 +345,7 @@ TEST_F(Panel, ScreenshotAfterAFewEdits) {
   Window w = panel->GetWindow();
   unsigned long pixel = 0;
   // The selection area's frame lights up while a cell is edited; the note displays show the cell.
-  EXPECT_TRUE(o.Pump(3000, [&] { return ReadPixel(d, w, 242, 582, pixel) && pixel == unsigned(Colour(17)); }));
+  EXPECT_TRUE(o.Pump(3000, [&] { return ReadPixel(d, w, 242, 582, pixel) && pixel == unsigned(Colour(kColourLime)); }));
   EXPECT_EQ(panel->inputDisplay->GetValue(), 49);
   EXPECT_EQ(panel->outputDisplay->GetValue(), 56);
   o.Pump(300, [] { return false; });

@@ -45,32 +45,30 @@ TEST(PanelThreads, ClicksRefreshesLearnAndMidiAtOnce) {
     }
   });
 
-  // The host's thread: clicks on cells, channels, conversion, selection, arrows and learn.
-  auto click = [&](const vela::gui::VControl* c, int cx, int cy) {
-    o.Pump(60, [] { return false; });
+  // The host's thread: clicks on cells, channels, conversion, selection, arrows and learn, each waited for
+  // until its control has taken it.
+  auto centre = [&](vela::gui::VControl* c) {
     ASSERT_NE(c, nullptr);
-    quillon::test::ClickAt(o.host.GetDisplay(), c->GetWindow(), cx, cy);
-    o.Pump(60, [] { return false; });
+    o.Press(c, [] { return true; });
   };
-  auto centre = [&](const vela::gui::VControl* c) { click(c, c->GetFrame().Width() / 2, c->GetFrame().Height() / 2); };
   for (int round = 0; round < 3; ++round) {
     const int in = 20 + 10 * round, out = 90 - 7 * round;
-    click(panel->matrix, in * 4 + 2, out * 4 + 2);
-    o.Pump(450, [] { return false; });
+    o.ClickCell(in, out);
+    o.EditingCellShown();
     centre(panel->channelButtons[round]);
     centre(panel->convertButton);
     centre(panel->selectAllButton);
     centre(panel->navigation->downButton);
-    centre(panel->learnInButton);  // learning on: the audio thread's notes are learned in pairs
-    o.Pump(700, [] { return false; });
-    o.Pump(450, [] { return false; });
+    centre(panel->learnInButton);  // learning on: the audio thread's notes are learned meanwhile
+    // Its timer has ticked: learning runs beside the clicks and refreshes.
+    EXPECT_TRUE(o.Pump(3000, [&] { return engine->learnActive.load() && !panel->learnStepPending; }));
     centre(panel->learnInButton);  // and off again
     centre(panel->selectNoneButton);
   }
   stop.store(true);
   audio.join();
   poster.join();
-  o.Pump(200, [] { return false; });
+  ASSERT_TRUE(o.Settle());
 
   EXPECT_GT(blocks.load(), 100);
   EXPECT_FALSE(engine->learnActive.load());

@@ -221,7 +221,7 @@ TEST_F(DialogTest, OnlyTheOkButtonsPressClosesTheBox) {
   Box([&](VMessageDialog* d) {
     ASSERT_TRUE(d->IsShown());
     VControl* ok = d->GetButton();
-    EXPECT_EQ(ok->SendEvent(3, 1, 1, 0.0f, nullptr, ok, nullptr), 1u);
+    EXPECT_EQ(ok->SendEvent(kEventNotify, 1, 1, 0.0f, nullptr, ok, nullptr), 1u);
     EXPECT_FALSE(d->IsShown());
   });
 }
@@ -253,7 +253,7 @@ TEST_F(DialogTest, TheOkButtonWorksInHostsThatDeliverNothing) {
     // Drawn by the drain: the button's background shows.
     EXPECT_TRUE(WaitFor([&] {
       const Pixels p = Read(box, frame.Width(), frame.Height());
-      return p.width > 0 && p.At(button.x1 + 3, button.y1 + 10) == static_cast<unsigned long>(C(26));
+      return p.width > 0 && p.At(button.x1 + 3, button.y1 + 10) == static_cast<unsigned long>(C(kColourGrey44));
     }));
     if (!adopted) {
       EXPECT_TRUE(SavePng(box, frame.Width(), frame.Height(), quillon::test::OutputPath("message-box.png")));

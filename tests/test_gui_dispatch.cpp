@@ -140,39 +140,16 @@ TEST_F(DispatchTest, HostReadsOneItemAndReachesTheProcedureThroughTheLowJump) {
   EXPECT_EQ(c->codes, std::vector<int>{3});
 }
 
-struct Step {
-  int type;
-  unsigned button;
-  Time time;
-};
-
-struct PressCase {
-  const char* name;
-  std::vector<Step> steps;
-  std::vector<int> codes;
-};
-
-TEST_F(DispatchTest, PressReleaseAndDoubleClickCodesFollowServerTimes) {
-  const PressCase cases[] = {
-      {"double click at 359 ms", {{ButtonPress, 1, 1000}, {ButtonRelease, 1, 1100}, {ButtonPress, 1, 1359}}, {3, 6, 7}},
-      {"360 ms is two clicks", {{ButtonPress, 1, 1000}, {ButtonRelease, 1, 1100}, {ButtonPress, 1, 1360}}, {3, 6, 3}},
-      {"two presses, no release, within", {{ButtonPress, 1, 1000}, {ButtonPress, 1, 1200}}, {3, 7}},
-      {"two presses, no release, later", {{ButtonPress, 1, 1000}, {ButtonPress, 1, 1400}}, {3}},
-      {"first press is never double", {{ButtonPress, 1, 200}}, {3}},
-      {"right double", {{ButtonPress, 3, 5000}, {ButtonRelease, 3, 5050}, {ButtonPress, 3, 5100}}, {4, 6, 8}},
-      {"middle double", {{ButtonPress, 2, 5000}, {ButtonRelease, 2, 5050}, {ButtonPress, 2, 5100}}, {5, 6, 9}},
-      {"other button is no double", {{ButtonPress, 1, 5000}, {ButtonRelease, 1, 5050}, {ButtonPress, 3, 5100}}, {3, 6, 4}},
-      {"release once", {{ButtonPress, 1, 5000}, {ButtonRelease, 1, 5050}, {ButtonRelease, 1, 5060}}, {3, 6}},
-      {"time wraps around", {{ButtonPress, 1, 0xffffff00u}, {ButtonRelease, 1, 0xffffff10u}, {ButtonPress, 1, 0x50}},
-       {3, 6, 7}},
-      {"button 8 sends nothing", {{ButtonPress, 8, 5000}, {ButtonRelease, 8, 5010}}, {6}},
-  };
-  for (const PressCase& pc : cases) {
-    SCOPED_TRACE(pc.name);
-    Probe* c = Make();
-    for (const Step& s : pc.steps) Deliver(Button(s.type, c->GetWindow(), s.button, s.time));
-    EXPECT_EQ(c->codes, pc.codes);
-  }
+// The press and double-click rules themselves are pure code (test_gui_input.cpp); here they reach the
+// control through the procedure, with the server's times.
+TEST_F(DispatchTest, ADoubleClickReachesTheControlThroughTheProcedure) {
+  Probe* c = Make();
+  Deliver(Button(ButtonPress, c->GetWindow(), 1, 1000));
+  Deliver(Button(ButtonRelease, c->GetWindow(), 1, 1100));
+  Deliver(Button(ButtonPress, c->GetWindow(), 1, 1359));
+  EXPECT_EQ(c->codes, (std::vector<int>{kMouseLeftPress, kMouseRelease, kMouseLeftDouble}));
+  EXPECT_TRUE(c->Flag(kFlagLeftDouble));
+  EXPECT_EQ(c->input->lastPressTime, 1359u);
 }
 
 TEST_F(DispatchTest, PressWhileHeldUpdatesFlagsAndPositionWithoutACode) {

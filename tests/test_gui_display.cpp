@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "PrivateXServer.h"
 #include "gui/core/VDisplay.h"
 
 using namespace vela::gui;
@@ -84,56 +81,19 @@ TEST(DisplayServer, TheTestServerHasOneXineramaHead) {
   EXPECT_FALSE(display.Guessed());
 }
 
-// An X server of the test's own, for layouts the shared one does not have.
+// An X server of the test's own, for layouts the shared one does not have, with a connection to it.
 class OwnServer {
  public:
-  explicit OwnServer(const std::vector<std::string>& screens) {
-    // Everything the child needs is made before the fork: a forked child of a threaded process may only
-    // make async-signal-safe calls (an allocation or stdio lock held by another thread would hang it).
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp"};
-    for (size_t i = 0; i < screens.size(); ++i) {
-      args.push_back("-screen");
-      args.push_back(std::to_string(i));
-      args.push_back(screens[i]);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      // The read end may itself be fd 3: close it before the write end is put there.
-      close(fds[0]);
-      if (fds[1] != 3) {
-        dup2(fds[1], 3);
-        close(fds[1]);
-      }
-      const int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, 2);
-      execvp("Xvfb", argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    char buffer[32] = {};
-    if (pid > 0 && poll(&p, 1, 5000) > 0 && read(fds[0], buffer, sizeof(buffer) - 1) > 0)
-      name = ":" + std::string(buffer, strcspn(buffer, "\n"));
-    close(fds[0]);
-    if (!name.empty()) display = XOpenDisplay(name.c_str());
+  explicit OwnServer(const std::vector<std::string>& screens) : server(screens) {
+    if (server.Running()) display = XOpenDisplay(server.Name().c_str());
   }
   ~OwnServer() {
     if (display) XCloseDisplay(display);
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
   }
   bool Run(const std::string& command) const {
-    return std::system(("DISPLAY=" + name + " " + command + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("DISPLAY=" + server.Name() + " " + command + " >/dev/null 2>&1").c_str()) == 0;
   }
-  pid_t pid = -1;
-  std::string name;
+  quillon::test::PrivateXServer server;
   Display* display = nullptr;
 };
 

@@ -24,7 +24,6 @@ using quillon::test::Probe;
 namespace {
 
 int Colour(int entry) { return VStaticData::TableColour(entry); }
-constexpr int kWhite = 0, kOrange = 2, kRed = 4, kBlue = 10, kGreen = 13, kBlack = 20, kDisabledFrame = 23;
 
 class DrawingTest : public ::testing::Test {
  protected:
@@ -48,8 +47,8 @@ class DrawingTest : public ::testing::Test {
     controls.push_back(std::make_unique<Probe>(&globals, nullptr, 1, "drawn", static_cast<int>(style), x, 20, 200, 120,
                                                editor->GetWindow()));
     Probe* c = controls.back().get();
-    c->SetColours(Colour(kWhite), Colour(kWhite), Colour(kWhite), Colour(kBlack), Colour(kBlack), Colour(kBlack),
-                  Colour(kBlack));
+    c->SetColours(Colour(kColourWhite), Colour(kColourWhite), Colour(kColourWhite), Colour(kColourBlack),
+                  Colour(kColourBlack), Colour(kColourBlack), Colour(kColourBlack));
     return c;
   }
   // Shows the control and lets the host deliver the resulting events until it has drawn.
@@ -89,10 +88,12 @@ TEST_F(DrawingTest, FramedLookPaintsBandsOutlineAndCorner) {
     int x, y, entry;
   };
   const P expected[] = {
-      {0, 0, kBlue},     {199, 0, kBlue},   {0, 119, kBlue},   {199, 119, kBlue},  {100, 0, kBlue},  // outline
-      {1, 1, kBlue},     {9, 9, kBlue},                                                               // corner
-      {10, 5, kBlack},   {100, 9, kBlack},  {5, 60, kBlack},   {190, 60, kBlack},  {100, 110, kBlack},  // bands
-      {100, 10, kWhite}, {10, 10, kWhite},  {189, 109, kWhite}, {100, 60, kWhite},                   // inside
+      {0, 0, kColourBlue},      {199, 0, kColourBlue},  {0, 119, kColourBlue},    {199, 119, kColourBlue},
+      {100, 0, kColourBlue},                          // outline
+      {1, 1, kColourBlue},      {9, 9, kColourBlue},  // corner
+      {10, 5, kColourBlack},    {100, 9, kColourBlack}, {5, 60, kColourBlack},    {190, 60, kColourBlack},
+      {100, 110, kColourBlack},                                                                             // bands
+      {100, 10, kColourWhite},  {10, 10, kColourWhite}, {189, 109, kColourWhite}, {100, 60, kColourWhite},  // inside
   };
   for (const P& p : expected) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
@@ -100,10 +101,10 @@ TEST_F(DrawingTest, FramedLookPaintsBandsOutlineAndCorner) {
   }
   if (const char* path = std::getenv("QUILLON_GUI_SCREENSHOT")) {
     Probe* framed = Make(kStyleFramedLook | kStyleFrame, 250);
-    framed->SetFrameColour(Colour(kRed), Colour(kRed), Colour(kRed));
+    framed->SetFrameColour(Colour(kColourRed), Colour(kColourRed), Colour(kColourRed));
     ShowAndDraw(framed);
     Probe* plain = Make(kStyleFrame, 480);
-    plain->SetFrameColour(Colour(kBlue), Colour(kBlue), Colour(kBlue));
+    plain->SetFrameColour(Colour(kColourBlue), Colour(kColourBlue), Colour(kColourBlue));
     ShowAndDraw(plain);
     const std::string converter = quillon::test::ImageConverter();
     if (converter.empty()) {
@@ -121,59 +122,59 @@ TEST_F(DrawingTest, FramedLookPaintsBandsOutlineAndCorner) {
 TEST_F(DrawingTest, ColourOperationsShowInTheRepaintedBackground) {
   Probe* c = Make(0, 10);
   const auto colour = [](int entry) { return static_cast<unsigned long>(Colour(entry)); };
-  c->SetColours(Colour(kRed), Colour(kBlue), Colour(kWhite), Colour(kOrange), Colour(kGreen), Colour(kWhite),
-                Colour(kWhite));
+  c->SetColours(Colour(kColourRed), Colour(kColourBlue), Colour(kColourWhite), Colour(kColourOrange),
+                Colour(kColourGreen), Colour(kColourWhite), Colour(kColourWhite));
   ShowAndDraw(c);
-  EXPECT_EQ(Pixel(c, 100, 60), colour(kRed));
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kColourRed));
   // SetColours makes the background the frame colour; disabled is always the table's entry 23.
-  EXPECT_EQ(c->GetFrameColour(true, false), Colour(kRed));
-  EXPECT_EQ(c->GetFrameColour(true, true), Colour(kRed));
-  EXPECT_EQ(c->GetFrameColour(false, true), Colour(kDisabledFrame));
+  EXPECT_EQ(c->GetFrameColour(true, false), Colour(kColourRed));
+  EXPECT_EQ(c->GetFrameColour(true, true), Colour(kColourRed));
+  EXPECT_EQ(c->GetFrameColour(false, true), Colour(kColourSlate));
 
   c->SetDrawingMode(true);  // the "on" colours, background and foreground
   Redraw(c);
-  EXPECT_EQ(Pixel(c, 100, 60), colour(kBlue));
-  EXPECT_EQ(c->GetForegroundColour(), Colour(kGreen));
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kColourBlue));
+  EXPECT_EQ(c->GetForegroundColour(), Colour(kColourGreen));
   c->SetDrawingMode(false);
   Redraw(c);
-  EXPECT_EQ(Pixel(c, 100, 60), colour(kRed));
-  EXPECT_EQ(c->GetForegroundColour(), Colour(kOrange));
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kColourRed));
+  EXPECT_EQ(c->GetForegroundColour(), Colour(kColourOrange));
 
-  c->SetBackground(Colour(kGreen), true);  // replaces the "on" background and selects it
+  c->SetBackground(Colour(kColourGreen), true);  // replaces the "on" background and selects it
   Redraw(c);
-  EXPECT_EQ(Pixel(c, 100, 60), colour(kGreen));
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kColourGreen));
   c->SetBackgroundColour(false);
   Redraw(c);
-  EXPECT_EQ(Pixel(c, 100, 60), colour(kRed));
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kColourRed));
   c->SetBackgroundColour(true);
   Redraw(c);
-  EXPECT_EQ(Pixel(c, 100, 60), colour(kGreen));
-  c->SetBackgroundColour(Colour(kOrange));  // a pixel of its own, neither state's
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kColourGreen));
+  c->SetBackgroundColour(Colour(kColourOrange));  // a pixel of its own, neither state's
   Redraw(c);
-  EXPECT_EQ(Pixel(c, 100, 60), colour(kOrange));
+  EXPECT_EQ(Pixel(c, 100, 60), colour(kColourOrange));
 }
 
 // InitDrawing moves a drawing onto another control's window and takes over the colours (and the resource
 // set) of the drawing it copies.
 TEST_F(DrawingTest, InitDrawingDrawsOnTheNewWindowInTheColoursItCopied) {
   Probe* source = Make(0, 10);
-  source->SetColours(Colour(kBlue), Colour(kBlue), Colour(kRed), Colour(kWhite), Colour(kWhite), Colour(kWhite),
-                     Colour(kWhite));
-  source->SetFrameColour(Colour(kOrange), Colour(kGreen), Colour(kRed));
+  source->SetColours(Colour(kColourBlue), Colour(kColourBlue), Colour(kColourRed), Colour(kColourWhite),
+                     Colour(kColourWhite), Colour(kColourWhite), Colour(kColourWhite));
+  source->SetFrameColour(Colour(kColourOrange), Colour(kColourGreen), Colour(kColourRed));
   Probe* target = Make(0, 250);
   ShowAndDraw(target);
-  ASSERT_EQ(Pixel(target, 100, 60), static_cast<unsigned long>(Colour(kWhite)));
+  ASSERT_EQ(Pixel(target, 100, 60), static_cast<unsigned long>(Colour(kColourWhite)));
 
   context::VDrawing moved(new context::VDrawDevice(), nullptr);
   moved.InitDrawing(target, source->GetDrawing());
-  EXPECT_EQ(moved.GetBackgroundColour(), Colour(kBlue));
-  EXPECT_EQ(moved.GetFrameColour(true, true), Colour(kGreen));
-  EXPECT_EQ(moved.GetFrameColour(false, false), Colour(kRed));
+  EXPECT_EQ(moved.GetBackgroundColour(), Colour(kColourBlue));
+  EXPECT_EQ(moved.GetFrameColour(true, true), Colour(kColourGreen));
+  EXPECT_EQ(moved.GetFrameColour(false, false), Colour(kColourRed));
   moved.DrawBackground(VRect(0, 0, 100, 120), false);
   moved.DrawBackground(VRect(100, 0, 200, 120), true);
   XSync(H(), False);
-  EXPECT_EQ(Pixel(target, 50, 60), static_cast<unsigned long>(Colour(kBlue)));
-  EXPECT_EQ(Pixel(target, 150, 60), static_cast<unsigned long>(Colour(kRed)));
+  EXPECT_EQ(Pixel(target, 50, 60), static_cast<unsigned long>(Colour(kColourBlue)));
+  EXPECT_EQ(Pixel(target, 150, 60), static_cast<unsigned long>(Colour(kColourRed)));
 }
 
 // DrawBorder fills black, and only for a control that keeps the window manager's decorations.
@@ -184,30 +185,30 @@ TEST_F(DrawingTest, DrawBorderFillsBlackOnlyWithTheDecorationsStyle) {
   ShowAndDraw(plain);
   for (Probe* c : {kept, plain}) c->DrawBorder(VRect(0, 0, 40, 30));
   XSync(H(), False);
-  EXPECT_EQ(Pixel(kept, 5, 5), static_cast<unsigned long>(Colour(kBlack)));
-  EXPECT_EQ(Pixel(kept, 39, 29), static_cast<unsigned long>(Colour(kBlack)));
-  EXPECT_EQ(Pixel(kept, 41, 31), static_cast<unsigned long>(Colour(kWhite)));
-  EXPECT_EQ(Pixel(plain, 5, 5), static_cast<unsigned long>(Colour(kWhite)));
+  EXPECT_EQ(Pixel(kept, 5, 5), static_cast<unsigned long>(Colour(kColourBlack)));
+  EXPECT_EQ(Pixel(kept, 39, 29), static_cast<unsigned long>(Colour(kColourBlack)));
+  EXPECT_EQ(Pixel(kept, 41, 31), static_cast<unsigned long>(Colour(kColourWhite)));
+  EXPECT_EQ(Pixel(plain, 5, 5), static_cast<unsigned long>(Colour(kColourWhite)));
 }
 
 TEST_F(DrawingTest, FrameStyleOutlinesInTheFrameColourOfTheEnabledState) {
   Probe* c = Make(kStyleFrame, 10);
-  c->SetFrameColour(Colour(kRed), Colour(kBlue), Colour(kBlack));
+  c->SetFrameColour(Colour(kColourRed), Colour(kColourBlue), Colour(kColourBlack));
   ShowAndDraw(c);
-  EXPECT_EQ(Pixel(c, 0, 0), static_cast<unsigned long>(Colour(kRed)));
-  EXPECT_EQ(Pixel(c, 199, 119), static_cast<unsigned long>(Colour(kRed)));
-  EXPECT_EQ(Pixel(c, 1, 1), static_cast<unsigned long>(Colour(kWhite)));
+  EXPECT_EQ(Pixel(c, 0, 0), static_cast<unsigned long>(Colour(kColourRed)));
+  EXPECT_EQ(Pixel(c, 199, 119), static_cast<unsigned long>(Colour(kColourRed)));
+  EXPECT_EQ(Pixel(c, 1, 1), static_cast<unsigned long>(Colour(kColourWhite)));
   c->draws.clear();
   c->Enable(false);  // repaints: a disabled control's frame colour
   XSync(H(), False);
   ASSERT_TRUE(editor->PumpUntil(2000, [&] { return !c->draws.empty(); }));
   XSync(H(), False);
-  EXPECT_EQ(Pixel(c, 0, 0), static_cast<unsigned long>(Colour(kBlack)));
+  EXPECT_EQ(Pixel(c, 0, 0), static_cast<unsigned long>(Colour(kColourBlack)));
   // Without the style, no outline at all.
   Probe* plain = Make(0, 250);
-  plain->SetFrameColour(Colour(kRed), Colour(kRed), Colour(kRed));
+  plain->SetFrameColour(Colour(kColourRed), Colour(kColourRed), Colour(kColourRed));
   ShowAndDraw(plain);
-  EXPECT_EQ(Pixel(plain, 0, 0), static_cast<unsigned long>(Colour(kWhite)));
+  EXPECT_EQ(Pixel(plain, 0, 0), static_cast<unsigned long>(Colour(kColourWhite)));
 }
 
 bool Bit(const unsigned char* image, int x, int y) { return (image[y * 3 + x / 8] >> (x % 8)) & 1; }

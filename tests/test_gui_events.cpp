@@ -38,33 +38,33 @@ TEST(Events, ListenersOfATypeGetTheSendersRecord) {
   Log log;
   VControl sender;
   Listener a(&log, "a"), b(&log, "b"), other(&log, "other");
-  sender.AddEventListener(&a, 3);
-  sender.AddEventListener(&b, 3);
-  sender.AddEventListener(&a, 3);        // already registered
-  sender.AddEventListener(nullptr, 3);   // ignored
-  sender.AddEventListener(&other, 13);   // outside 0..12
+  sender.AddEventListener(&a, kEventNotify);
+  sender.AddEventListener(&b, kEventNotify);
+  sender.AddEventListener(&a, kEventNotify);         // already registered
+  sender.AddEventListener(nullptr, kEventNotify);    // ignored
+  sender.AddEventListener(&other, kEventTypeCount);  // outside 0..12
   sender.AddEventListener(&other, -1);
-  sender.AddEventListener(&other, 5);
+  sender.AddEventListener(&other, kEventValue);
   int payload = 0;
-  EXPECT_EQ(sender.SendEvent(3, 1, 42, 0.5f, &payload, &sender, nullptr), 2u);
+  EXPECT_EQ(sender.SendEvent(kEventNotify, 1, 42, 0.5f, &payload, &sender, nullptr), 2u);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(a.record, &sender.event);  // one record, the sender's own
-  EXPECT_EQ(b.last.type, 3);
+  EXPECT_EQ(b.last.type, kEventNotify);
   EXPECT_EQ(b.last.value1, 1);
   EXPECT_EQ(b.last.value2, 42);
   EXPECT_EQ(b.last.fvalue, 0.5f);
   EXPECT_EQ(b.last.data, &payload);
   EXPECT_EQ(b.last.sender, &sender);
   EXPECT_EQ(b.last.mutex, nullptr);
-  EXPECT_EQ(sender.SendEvent(13, 0, 0, 0, nullptr, &sender, nullptr), 0u);
+  EXPECT_EQ(sender.SendEvent(kEventTypeCount, 0, 0, 0, nullptr, &sender, nullptr), 0u);
   EXPECT_EQ(sender.SendEvent(-1, 0, 0, 0, nullptr, &sender, nullptr), 0u);
   EXPECT_EQ(sender.SendEvent(4, 0, 0, 0, nullptr, &sender, nullptr), 0u);
   EXPECT_EQ(log.calls.size(), 2u);
 
-  sender.RemoveEventListener(&a, 3);
-  sender.RemoveEventListener(&a, 3);  // not registered any more: nothing
+  sender.RemoveEventListener(&a, kEventNotify);
+  sender.RemoveEventListener(&a, kEventNotify);  // not registered any more: nothing
   log.calls.clear();
-  sender.SendEvent(3, 0, 0, 0, nullptr, &sender, nullptr);
+  sender.SendEvent(kEventNotify, 0, 0, 0, nullptr, &sender, nullptr);
   EXPECT_EQ(log.calls, std::vector<std::string>{"b"});
 }
 
@@ -72,23 +72,23 @@ TEST(Events, TheWalkGoesByIndexWhileListenersComeAndGo) {
   Log log;
   VControl sender;
   Listener a(&log, "a"), b(&log, "b"), c(&log, "c"), d(&log, "d");
-  for (Listener* l : {&a, &b, &c}) sender.AddEventListener(l, 3);
+  for (Listener* l : {&a, &b, &c}) sender.AddEventListener(l, kEventNotify);
   // a leaves and brings d: b moves into a's place and is passed over, d joins the same walk.
   a.action = [&](Listener*) {
-    sender.RemoveEventListener(&a, 3);
-    sender.AddEventListener(&d, 3);
+    sender.RemoveEventListener(&a, kEventNotify);
+    sender.AddEventListener(&d, kEventNotify);
   };
-  EXPECT_EQ(sender.SendEvent(3, 0, 0, 0, nullptr, &sender, nullptr), 3u);
+  EXPECT_EQ(sender.SendEvent(kEventNotify, 0, 0, 0, nullptr, &sender, nullptr), 3u);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"a", "c", "d"}));
   // The last listener removing everyone ends the walk.
   log.calls.clear();
   d.action = [&](Listener*) {
-    for (Listener* l : {&b, &c, &d}) sender.RemoveEventListener(l, 3);
+    for (Listener* l : {&b, &c, &d}) sender.RemoveEventListener(l, kEventNotify);
   };
-  sender.SendEvent(3, 0, 0, 0, nullptr, &sender, nullptr);
+  sender.SendEvent(kEventNotify, 0, 0, 0, nullptr, &sender, nullptr);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"b", "c", "d"}));
   log.calls.clear();
-  EXPECT_EQ(sender.SendEvent(3, 0, 0, 0, nullptr, &sender, nullptr), 0u);
+  EXPECT_EQ(sender.SendEvent(kEventNotify, 0, 0, 0, nullptr, &sender, nullptr), 0u);
   EXPECT_TRUE(log.calls.empty());
 }
 
@@ -96,10 +96,10 @@ TEST(Events, TheGivenLockIsHeldAroundEachCallOnly) {
   Log log;
   VControl sender;
   Listener a(&log, "a"), b(&log, "b");
-  sender.AddEventListener(&a, 9);
-  sender.AddEventListener(&b, 9);
+  sender.AddEventListener(&a, kEventTimer);
+  sender.AddEventListener(&b, kEventTimer);
   vela::threading::VMutexID lock;
-  sender.SendEvent(9, 1, 2, 0, nullptr, &sender, &lock);
+  sender.SendEvent(kEventTimer, 1, 2, 0, nullptr, &sender, &lock);
   EXPECT_TRUE(a.lockedDuringCall);
   EXPECT_TRUE(b.lockedDuringCall);
   EXPECT_FALSE(lock.IsLocked());
@@ -109,7 +109,7 @@ TEST(Events, TheGivenLockIsHeldAroundEachCallOnly) {
   VEvent record;
   EXPECT_EQ(record.type, -1);
   void* data = &record;
-  EXPECT_EQ(VControl::PrepareEvent(record, 9, 1, 7, 0, data, &sender, &lock), data);
+  EXPECT_EQ(VControl::PrepareEvent(record, kEventTimer, 1, 7, 0, data, &sender, &lock), data);
   record.time = 1234;
   a.lockedDuringCall = false;
   log.calls.clear();
@@ -127,15 +127,15 @@ TEST(Events, TheGivenLockIsHeldAroundEachCallOnly) {
 TEST(Events, OwnHandlersAreEnabledPerType) {
   VControl c;
   for (int t = 0; t < 13; ++t) EXPECT_FALSE(c.EventHandled(t));
-  c.EnableEventHandler(9);
-  c.EnableEventHandler(13);
+  c.EnableEventHandler(kEventTimer);
+  c.EnableEventHandler(kEventTypeCount);
   c.EnableEventHandler(-1);
-  EXPECT_TRUE(c.EventHandled(9));
-  EXPECT_FALSE(c.EventHandled(13));
+  EXPECT_TRUE(c.EventHandled(kEventTimer));
+  EXPECT_FALSE(c.EventHandled(kEventTypeCount));
   EXPECT_FALSE(c.EventHandled(-1));
-  c.DisableEventHandler(9);
-  EXPECT_FALSE(c.EventHandled(9));
-  EXPECT_EQ(c.eventManager.GetEventHandler(13), nullptr);
+  c.DisableEventHandler(kEventTimer);
+  EXPECT_FALSE(c.EventHandled(kEventTimer));
+  EXPECT_EQ(c.eventManager.GetEventHandler(kEventTypeCount), nullptr);
   ASSERT_NE(c.eventManager.GetEventHandler(12), nullptr);
   EXPECT_EQ(c.eventManager.GetEventHandler(12)->Type(), 12);
 }

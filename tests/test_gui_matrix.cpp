@@ -376,12 +376,12 @@ TEST_F(MatrixTest, ACellIsDrawnBetweenItsCornersWithOutlineAndFill) {
   ASSERT_FALSE(p.values.empty());
   const unsigned long bg = p.At(300, 300);
   EXPECT_EQ(p.Ink(bg), VRect(8, 12, 12, 16));
-  EXPECT_EQ(p.At(8, 12), Colour(19));
-  EXPECT_EQ(p.At(11, 15), Colour(19));
-  EXPECT_EQ(p.At(9, 13), Colour(10));
-  EXPECT_EQ(p.At(10, 14), Colour(10));
-  EXPECT_EQ(p.Count(Colour(10)), 4);
-  EXPECT_EQ(p.Count(Colour(19)), 12);
+  EXPECT_EQ(p.At(8, 12), Colour(kColourGrey));
+  EXPECT_EQ(p.At(11, 15), Colour(kColourGrey));
+  EXPECT_EQ(p.At(9, 13), Colour(kColourBlue));
+  EXPECT_EQ(p.At(10, 14), Colour(kColourBlue));
+  EXPECT_EQ(p.Count(Colour(kColourBlue)), 4);
+  EXPECT_EQ(p.Count(Colour(kColourGrey)), 12);
 }
 
 TEST_F(MatrixTest, CellColoursFollowEditingThenSelectionThenConnected) {
@@ -394,8 +394,12 @@ TEST_F(MatrixTest, CellColoursFollowEditingThenSelectionThenConnected) {
     unsigned long outline[4], fill[4];
   };
   const Case cases[] = {
-      {3, {Colour(19), Colour(4), Colour(17), Colour(19)}, {Colour(10), Colour(7), Colour(7), Colour(10)}},
-      {2, {Colour(19), Colour(19), Colour(17), Colour(19)}, {Colour(10), Colour(10), Colour(17), Colour(10)}},
+      {3,
+       {Colour(kColourGrey), Colour(kColourRed), Colour(kColourLime), Colour(kColourGrey)},
+       {Colour(kColourBlue), Colour(kColourMagenta), Colour(kColourMagenta), Colour(kColourBlue)}},
+      {2,
+       {Colour(kColourGrey), Colour(kColourGrey), Colour(kColourLime), Colour(kColourGrey)},
+       {Colour(kColourBlue), Colour(kColourBlue), Colour(kColourLime), Colour(kColourBlue)}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.options);
@@ -410,8 +414,8 @@ TEST_F(MatrixTest, CellColoursFollowEditingThenSelectionThenConnected) {
   matrix->options = 3;
   matrix->editEnabled = false;  // the editing cell exists only with editEnabled
   matrix->DrawAll();
-  EXPECT_EQ(FillOf(Front(), 3, 3), Colour(7));
-  EXPECT_EQ(OutlineOf(Front(), 3, 3), Colour(4));
+  EXPECT_EQ(FillOf(Front(), 3, 3), Colour(kColourMagenta));
+  EXPECT_EQ(OutlineOf(Front(), 3, 3), Colour(kColourRed));
 }
 
 TEST_F(MatrixTest, DrawAreaRedrawsExactlyTheCellOfItsIndex) {
@@ -452,7 +456,7 @@ TEST_F(MatrixTest, TheCrossHighlightFillsOneRowAndOneColumnStripUnderTheirCells)
   matrix->highlightRow = 7;
   matrix->DrawHighlight();
   const Pixels p = Front();
-  const unsigned long h = Colour(3);
+  const unsigned long h = Colour(kColourBrown);
   const Pixels back = Background();
   int strip = 0;
   for (int y = 0; y < kSize; ++y)
@@ -468,8 +472,8 @@ TEST_F(MatrixTest, TheCrossHighlightFillsOneRowAndOneColumnStripUnderTheirCells)
       }
     }
   EXPECT_EQ(strip, 512 * 4 * 2 - 16 - 4 * 4 - 16);
-  EXPECT_EQ(FillOf(p, 7, 7), Colour(10));  // the cells of row 7 and column 5 on top
-  EXPECT_EQ(FillOf(p, 5, 5), Colour(10));
+  EXPECT_EQ(FillOf(p, 7, 7), Colour(kColourBlue));  // the cells of row 7 and column 5 on top
+  EXPECT_EQ(FillOf(p, 5, 5), Colour(kColourBlue));
   SavePng(p, "matrix-highlight");
 
   // Moving the highlight takes the old strips away.
@@ -489,15 +493,15 @@ TEST_F(MatrixTest, PointerMotionMovesTheHighlightAndLeavingRemovesIt) {
   Motion(At(5), At(7));
   EXPECT_EQ(matrix->highlightColumn, 5);
   EXPECT_EQ(matrix->highlightRow, 7);
-  EXPECT_EQ(Front().At(300, 29), Colour(3));
+  EXPECT_EQ(Front().At(300, 29), Colour(kColourBrown));
   Motion(At(6), At(7));
   EXPECT_EQ(matrix->previousHighlightColumn, 5);
   const Pixels p = Front();
   EXPECT_EQ(p.At(21, 300), Background().At(21, 300));
-  EXPECT_EQ(p.At(25, 300), Colour(3));
+  EXPECT_EQ(p.At(25, 300), Colour(kColourBrown));
   Crossing(LeaveNotify, 600, 600);
   EXPECT_EQ(matrix->highlightColumn, -1);
-  EXPECT_EQ(Front().Count(Colour(3)), 0);
+  EXPECT_EQ(Front().Count(Colour(kColourBrown)), 0);
 }
 
 TEST_F(MatrixTest, TheMarkedColumnIsFilledAndTakenAwayAgain) {
@@ -506,13 +510,13 @@ TEST_F(MatrixTest, TheMarkedColumnIsFilledAndTakenAwayAgain) {
   matrix->markedColumn = 9;
   matrix->DrawHighlightColumn();
   Pixels p = Front();
-  EXPECT_EQ(p.At(37, 0), Colour(6));
-  EXPECT_EQ(p.At(37, 511), Colour(6));
-  EXPECT_EQ(FillOf(p, 9, 9), Colour(10));
+  EXPECT_EQ(p.At(37, 0), Colour(kColourDeepRed));
+  EXPECT_EQ(p.At(37, 511), Colour(kColourDeepRed));
+  EXPECT_EQ(FillOf(p, 9, 9), Colour(kColourBlue));
   matrix->previousMarkedColumn = 9;
   matrix->markedColumn = -1;
   matrix->DrawHighlightColumn();
-  EXPECT_EQ(Front().Count(Colour(6)), 0);
+  EXPECT_EQ(Front().Count(Colour(kColourDeepRed)), 0);
 }
 
 TEST_F(MatrixTest, TheSelectionBandDrawnTwiceRestoresTheBufferAndIsALineWithoutWidth) {
@@ -581,15 +585,15 @@ TEST_F(MatrixTest, DuringARectangleDragTheBufferShowsOnlyTheCurrentBand) {
   Button(ButtonRelease, 1, 200, 220, ControlMask);
   EXPECT_EQ(Selection().size(), 26u);  // the identity cells 25..50
   const Pixels after = Front();
-  EXPECT_EQ(FillOf(after, 30, 30), Colour(7));
-  EXPECT_EQ(OutlineOf(after, 30, 30), Colour(4));
-  EXPECT_EQ(FillOf(after, 60, 60), Colour(10));
+  EXPECT_EQ(FillOf(after, 30, 30), Colour(kColourMagenta));
+  EXPECT_EQ(OutlineOf(after, 30, 30), Colour(kColourRed));
+  EXPECT_EQ(FillOf(after, 60, 60), Colour(kColourBlue));
   SavePng(after, "matrix-selection");
 }
 
 TEST_F(MatrixTest, CaptionsReachTheWindowOnlyAfterDrawAll) {
   REQUIRE_GRID_ON_SCREEN();
-  const unsigned long caption = Colour(24);
+  const unsigned long caption = Colour(kColourPanel);
   program.SetIdentity();
   matrix->captionsShown = false;
   matrix->DrawLabels();
@@ -634,9 +638,9 @@ TEST_F(MatrixTest, IdentityGridPicture) {
   program.SetIdentity();
   matrix->DrawAll();
   const Pixels p = Screen();
-  EXPECT_EQ(p.Count(Colour(10)), 128 * 4);
-  EXPECT_EQ(p.Count(Colour(19)), 128 * 12);
-  for (int n = 0; n < 128; ++n) ASSERT_EQ(FillOf(p, n, n), Colour(10)) << n;
+  EXPECT_EQ(p.Count(Colour(kColourBlue)), 128 * 4);
+  EXPECT_EQ(p.Count(Colour(kColourGrey)), 128 * 12);
+  for (int n = 0; n < 128; ++n) ASSERT_EQ(FillOf(p, n, n), Colour(kColourBlue)) << n;
   SavePng(p, "matrix-identity");
 }
 
@@ -699,9 +703,9 @@ TEST_F(MatrixTest, FocusIndicatorShowsTheKeyboardFocus) {
   VControl indicator(&globals, nullptr, 701, "focus", 0, 530, 10, 10, 10, editor->GetWindow());
   matrix->focusIndicator = &indicator;
   const int own = matrix->GetBackgroundColour();
-  indicator.SetBackgroundColour(static_cast<int>(Colour(0)));
+  indicator.SetBackgroundColour(static_cast<int>(Colour(kColourWhite)));
   matrix->Focussing(true);
-  EXPECT_EQ(static_cast<unsigned long>(indicator.GetBackgroundColour()), Colour(13));
+  EXPECT_EQ(static_cast<unsigned long>(indicator.GetBackgroundColour()), Colour(kColourGreen));
   matrix->Focussing(false);
   EXPECT_EQ(indicator.GetBackgroundColour(), own);
   matrix->options = 2;  // without 0x1 the indicator is left alone
@@ -730,8 +734,8 @@ TEST_F(MatrixTest, RealPointerDragPaintsTheCellsItCrosses) {
   EXPECT_EQ(matrix->editCell, 30 * 128 + 45);
   Pump();
   const Pixels p = Screen();
-  EXPECT_EQ(FillOf(p, 25, 40), Colour(10));
-  EXPECT_EQ(FillOf(p, 30, 45), Colour(17));
+  EXPECT_EQ(FillOf(p, 25, 40), Colour(kColourBlue));
+  EXPECT_EQ(FillOf(p, 30, 45), Colour(kColourLime));
   XTestFakeMotionEvent(H(), screen, 0, 0, CurrentTime);
   XFlush(H());
   editor->PumpFor(20);

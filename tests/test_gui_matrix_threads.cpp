@@ -14,7 +14,7 @@
 #include "MatrixFixture.h"
 #include "VSTPluginDriver.h"
 #include "VstHost.h"
-#include "engine/VRelaxed.h"
+#include "threading/VRelaxed.h"
 
 using quillon::test::MatrixTest;
 
@@ -61,7 +61,8 @@ TEST_F(MatrixTest, DragsAcrossTheGridWhileNotesAreRoutedThroughTheSameProgram) {
       // What the row says by the time the note ends (read as the engine does).
       Outputs routedNow;
       for (int r = 0; r < 128; ++r)
-        if ((vela::engine::LoadRelaxed(current.routes[note][r >> 5]) >> (r & 31)) & 1u) routedNow.insert({channel, r});
+        if ((vela::threading::LoadRelaxed(current.routes[note][r >> 5]) >> (r & 31)) & 1u)
+          routedNow.insert({channel, r});
       out = CycleOutput();
       std::vector<VstMidiEvent> offEvents{quillon::host::MidiEvent(static_cast<unsigned char>(0x80 | channel),
                                                                   static_cast<unsigned char>(note), 0, 5)};

@@ -81,7 +81,7 @@ TEST(Timer, TicksCarryTheTimerIdAndSenderAtItsPeriod) {
   ASSERT_LE(ticks.size(), 5u);
   EXPECT_LT(Ms(ticks[0].at - start), 200);
   for (size_t i = 0; i < ticks.size(); ++i) {
-    EXPECT_EQ(ticks[i].type, 9);
+    EXPECT_EQ(ticks[i].type, kEventTimer);
     EXPECT_EQ(ticks[i].value1, 1);
     EXPECT_EQ(ticks[i].value2, 77);
     EXPECT_EQ(ticks[i].sender, &control);

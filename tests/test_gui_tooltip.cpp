@@ -50,13 +50,14 @@ class TooltipTest : public quillon::test::XDrawTest {
   }
   // The tooltip settings of the editor's panel.
   void PanelLook() {
-    tip->SetColours(C(24), C(24), C(24), C(0), C(0), C(0), C(0));
-    tip->textColour = C(0);
+    tip->SetColours(C(kColourPanel), C(kColourPanel), C(kColourPanel), C(kColourWhite), C(kColourWhite),
+                    C(kColourWhite), C(kColourWhite));
+    tip->textColour = C(kColourWhite);
     tip->colourFirstLine = true;
-    tip->firstLineColour = C(2);
+    tip->firstLineColour = C(kColourOrange);
     tip->rounded = true;
     tip->boldSecondLine = true;
-    tip->arrowColour = C(4);
+    tip->arrowColour = C(kColourRed);
   }
   int LineHeight() { return tip->GetFont()->Ascent() + tip->GetFont()->Descent(); }
   int Width(const std::string& text) { return tip->GetFont()->TextWidth(text.c_str(), static_cast<int>(text.size())); }
@@ -122,8 +123,8 @@ TEST_F(TooltipTest, ThreeLinesBecomeThreeObjectsOfOneWidthWithTheFirstColouredAn
     ASSERT_NE(line, nullptr);
     EXPECT_STREQ(line->text.Text(), texts[i]);
     EXPECT_EQ(line->rect, VRect(24, y + i * (block / 3), 24 + widest, i == 2 ? y + block : y + (i + 1) * (block / 3)));
-    EXPECT_EQ(line->background, C(24));
-    EXPECT_EQ(line->textColour, i == 0 ? C(2) : C(0));  // orange, then white
+    EXPECT_EQ(line->background, C(kColourPanel));
+    EXPECT_EQ(line->textColour, i == 0 ? C(kColourOrange) : C(kColourWhite));  // orange, then white
     EXPECT_EQ(line->font, i == 1 ? tip->GetBoldFont() : tip->GetFont());
   }
   EXPECT_EQ(data->bounds, VRect(24, y, 24 + widest, y + block));
@@ -231,7 +232,7 @@ TEST_F(TooltipTest, NearTheTopTheTooltipGoesBelowWithTheArrowAtItsTop) {
     EXPECT_EQ(shown.x, control.x + ((60 - w) >> 1));
     const Pixels p = Read(tip->GetWindow(), w, h);
     ASSERT_EQ(p.width, w);
-    const unsigned long arrow = static_cast<unsigned long>(C(4));
+    const unsigned long arrow = static_cast<unsigned long>(C(kColourRed));
     // The arrow's middle column, just inside the tip: at the top when flipped, else at the bottom.
     EXPECT_EQ(p.At(w / 2, 3) == arrow, k.flipped);
     EXPECT_EQ(p.At(w / 2, h - 3) == arrow, !k.flipped);
@@ -239,7 +240,8 @@ TEST_F(TooltipTest, NearTheTopTheTooltipGoesBelowWithTheArrowAtItsTop) {
     const VRect first = c->GetTooltipData()->objects[0]->rect;
     int orange = 0;
     for (int yy = first.y1; yy < first.y2; ++yy)
-      for (int xx = first.x1; xx < first.x2; ++xx) orange += p.At(xx, yy) == static_cast<unsigned long>(C(2));
+      for (int xx = first.x1; xx < first.x2; ++xx)
+        orange += p.At(xx, yy) == static_cast<unsigned long>(C(kColourOrange));
     EXPECT_GT(orange, 10);
     if (!k.flipped) {
       EXPECT_TRUE(SavePng(tip->GetWindow(), w, h, quillon::test::OutputPath("tooltip.png")));
@@ -264,19 +266,19 @@ TEST_F(TooltipTest, TogglingTwiceRestoresEveryBitAndTheSquaresColour) {
   ASSERT_EQ(tip->Controls().size(), 2u);
   const unsigned before[2] = {a->GetState(), b->GetState()};
   EXPECT_EQ(before[0] & kStateTooltip, 0u);
-  EXPECT_EQ(tip->TipColour(), C(10));
+  EXPECT_EQ(tip->TipColour(), C(kColourBlue));
 
   tip->ToggleTooltips();
   EXPECT_TRUE(tip->TooltipsEnabled());
   EXPECT_EQ(a->GetState(), before[0] | kStateTooltip);
   EXPECT_EQ(b->GetState(), before[1] | kStateTooltip);
-  EXPECT_EQ(tip->TipColour(), C(4));
+  EXPECT_EQ(tip->TipColour(), C(kColourRed));
 
   tip->ToggleTooltips();
   EXPECT_FALSE(tip->TooltipsEnabled());
   EXPECT_EQ(a->GetState(), before[0]);
   EXPECT_EQ(b->GetState(), before[1]);
-  EXPECT_EQ(tip->TipColour(), C(10));
+  EXPECT_EQ(tip->TipColour(), C(kColourBlue));
 
   // The square itself, drawn on the owner in the current colour.
   tip->ToggleTooltips();
@@ -284,9 +286,9 @@ TEST_F(TooltipTest, TogglingTwiceRestoresEveryBitAndTheSquaresColour) {
   tip->DrawTiprect(owner->GetDrawing());
   const Pixels p = Read(owner->GetWindow(), 12, 12);
   ASSERT_EQ(p.width, 12);
-  EXPECT_EQ(p.At(1, 1), static_cast<unsigned long>(C(4)));
-  EXPECT_EQ(p.At(9, 9), static_cast<unsigned long>(C(4)));
-  EXPECT_NE(p.At(10, 10), static_cast<unsigned long>(C(4)));
+  EXPECT_EQ(p.At(1, 1), static_cast<unsigned long>(C(kColourRed)));
+  EXPECT_EQ(p.At(9, 9), static_cast<unsigned long>(C(kColourRed)));
+  EXPECT_NE(p.At(10, 10), static_cast<unsigned long>(C(kColourRed)));
 }
 
 TEST_F(TooltipTest, ADeletedControlClosesItsTooltipAndIsNoLongerToggled) {

@@ -11,9 +11,6 @@ using quillon::test::WidgetTest;
 
 namespace {
 
-constexpr int kWhite = 0, kYellow = 1, kOrange = 2, kRed = 4, kBlue = 10, kGreen = 13, kBlack = 20, kGrey = 19,
-              kPanel = 24;
-
 // Counts the outline repaints that come back as events.
 class CountingButton : public VButton<false> {
  public:
@@ -30,13 +27,13 @@ class ButtonTest : public WidgetTest {
   std::unique_ptr<CountingButton> Make(int type, int x, int y = 10, int w = 60, int h = 30, int style = 0) {
     auto b = std::make_unique<CountingButton>(&globals, nullptr, 30, "button", style, x, y, w, h, Host());
     // background, background on, parent background, foreground, foreground on, text, text active
-    b->SetColours(Colour(kBlack), Colour(kBlue), Colour(kPanel), Colour(kWhite), Colour(kWhite), Colour(kWhite),
-                  Colour(kWhite));
-    b->SetFrameColour(Colour(kRed), Colour(kOrange), Colour(kGrey));
+    b->SetColours(Colour(kColourBlack), Colour(kColourBlue), Colour(kColourPanel), Colour(kColourWhite),
+                  Colour(kColourWhite), Colour(kColourWhite), Colour(kColourWhite));
+    b->SetFrameColour(Colour(kColourRed), Colour(kColourOrange), Colour(kColourGrey));
     b->SetLabel("Push", Font(8), 0);
-    b->SetLabelColours(Colour(kWhite), Colour(kGrey));
-    b->SetLabelColourActive(Colour(kYellow));
-    b->SetHoverColours(Colour(kGreen), Colour(kWhite));
+    b->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
+    b->SetLabelColourActive(Colour(kColourYellow));
+    b->SetHoverColours(Colour(kColourGreen), Colour(kColourWhite));
     b->SetType(type);
     log.Listen(b.get(), kEventNotify);
     b->EnableEventHandler(kEventNotify);
@@ -54,10 +51,18 @@ TEST_F(ButtonTest, EventSequencesOfPressReleaseAndLeave) {
     std::vector<Sent> pressAndLeave;
   };
   const Case cases[] = {
-      {"push (2): on while pressed, notifies only on", 0x02, {{3, 1, 1}, {3, 1, 1}}, {{3, 1, 1}}},
-      {"toggle (4): flips and notifies both ways", 0x04, {{3, 1, 1}, {3, 1, 0}}, {{3, 1, 1}}},
-      {"arrow (0x42): press and release notify", 0x42, {{3, 1, 1}, {3, 1, 0}, {3, 1, 1}, {3, 1, 0}},
-       {{3, 1, 1}, {3, 1, 0}}},
+      {"push (2): on while pressed, notifies only on",
+       0x02,
+       {{kEventNotify, 1, 1}, {kEventNotify, 1, 1}},
+       {{kEventNotify, 1, 1}}},
+      {"toggle (4): flips and notifies both ways",
+       0x04,
+       {{kEventNotify, 1, 1}, {kEventNotify, 1, 0}},
+       {{kEventNotify, 1, 1}}},
+      {"arrow (0x42): press and release notify",
+       0x42,
+       {{kEventNotify, 1, 1}, {kEventNotify, 1, 0}, {kEventNotify, 1, 1}, {kEventNotify, 1, 0}},
+       {{kEventNotify, 1, 1}, {kEventNotify, 1, 0}}},
       {"no left press (1)", 0x01, {}, {}},
   };
   int x = 10;
@@ -98,7 +103,7 @@ TEST_F(ButtonTest, TriggerPressesNotifyAndLeaveTheValueOff) {
     EXPECT_EQ(b->GetValue(), 0);
     Button(button, false);
   }
-  EXPECT_EQ(log.Take(), (std::vector<Sent>{{3, 1, 1}, {3, 1, 3}, {3, 1, 2}}));
+  EXPECT_EQ(log.Take(), (std::vector<Sent>{{kEventNotify, 1, 1}, {kEventNotify, 1, 3}, {kEventNotify, 1, 2}}));
   EXPECT_TRUE(b->hovered);  // the inside check after each press
   // Without the trigger bit right and middle presses send nothing, and labels' press events never come.
   auto push = Make(0x02, 90);
@@ -120,10 +125,10 @@ TEST_F(ButtonTest, ValueChangesNotifyOnlyWhenTheyChangeSomething) {
   EXPECT_FALSE(b->SetValue(1, true));
   EXPECT_TRUE(log.Take().empty());
   b->Reset();
-  EXPECT_EQ(log.Take(), (std::vector<Sent>{{3, 1, 0}}));
+  EXPECT_EQ(log.Take(), (std::vector<Sent>{{kEventNotify, 1, 0}}));
   b->SetValueDef(1);
   EXPECT_TRUE(b->ResetValue());  // through the button's SetValue: notifies
-  EXPECT_EQ(log.Take(), (std::vector<Sent>{{3, 1, 1}}));
+  EXPECT_EQ(log.Take(), (std::vector<Sent>{{kEventNotify, 1, 1}}));
   // Switching off by Toggle notifies only with bit 0x04 or 0x40.
   for (int type : {0x02, 0x04, 0x40}) {
     SCOPED_TRACE(type);
@@ -139,19 +144,19 @@ TEST_F(ButtonTest, HighlightTwiceRepaintsTheOutlinesOnce) {
   auto b = Make(0x02, 10);
   ShowAndSettle(b.get());
   b->outlines = 0;
-  b->Highlight(true, Colour(kBlue), 0, 0);
-  b->Highlight(true, Colour(kGreen), 0, 0);
+  b->Highlight(true, Colour(kColourBlue), 0, 0);
+  b->Highlight(true, Colour(kColourGreen), 0, 0);
   Settle();
   EXPECT_EQ(b->outlines, 1);
-  EXPECT_EQ(b->highlightColour, Colour(kGreen));
+  EXPECT_EQ(b->highlightColour, Colour(kColourGreen));
   b->Refresh();
   Settle();
-  EXPECT_EQ(Pixel(b.get(), 30, 0), static_cast<unsigned long>(Colour(kGreen)));
+  EXPECT_EQ(Pixel(b.get(), 30, 0), static_cast<unsigned long>(Colour(kColourGreen)));
   b->outlines = 0;
-  b->Highlight(false, Colour(kBlue), 0, 0);
+  b->Highlight(false, Colour(kColourBlue), 0, 0);
   Settle();
   EXPECT_EQ(b->outlines, 1);
-  EXPECT_EQ(Pixel(b.get(), 30, 0), static_cast<unsigned long>(Colour(kPanel)));  // no frame style: painted out
+  EXPECT_EQ(Pixel(b.get(), 30, 0), static_cast<unsigned long>(Colour(kColourPanel)));  // no frame style: painted out
 }
 
 TEST_F(ButtonTest, PixelsOfEachState) {
@@ -171,24 +176,24 @@ TEST_F(ButtonTest, PixelsOfEachState) {
     EXPECT_EQ(Pixel(b.get(), 3, 3), static_cast<unsigned long>(Colour(e.background)));
     EXPECT_GT(CountPixels(b.get(), inside, Colour(e.text)), 10);
   };
-  check("off", {kRed, kBlack, kWhite});
+  check("off", {kColourRed, kColourBlack, kColourWhite});
   MoveTo(b.get(), 40, 15);
-  check("hovered", {kGreen, kBlack, kWhite});
+  check("hovered", {kColourGreen, kColourBlack, kColourWhite});
   Button(1, true);
   Button(1, false);
-  check("on and hovered", {kWhite, kBlue, kYellow});
+  check("on and hovered", {kColourWhite, kColourBlue, kColourYellow});
   Park();
-  check("on", {kOrange, kBlue, kYellow});
-  const long alternative = CountPixels(b.get(), inside, Colour(kYellow));
+  check("on", {kColourOrange, kColourBlue, kColourYellow});
+  const long alternative = CountPixels(b.get(), inside, Colour(kColourYellow));
   b->SetLabelAlternative("On!", false);
   b->Refresh();
   Settle();
-  EXPECT_NE(CountPixels(b.get(), inside, Colour(kYellow)), alternative);  // the lines instead of "On!"
-  b->Highlight(true, Colour(kBlue), 0, 0);
-  check("highlighted", {kBlue, kBlue, kYellow});
+  EXPECT_NE(CountPixels(b.get(), inside, Colour(kColourYellow)), alternative);  // the lines instead of "On!"
+  b->Highlight(true, Colour(kColourBlue), 0, 0);
+  check("highlighted", {kColourBlue, kColourBlue, kColourYellow});
   b->Highlight(false, 0, 0, 0);
   b->Enable(false);
-  check("disabled", {kGrey, kBlue, kGrey});
+  check("disabled", {kColourGrey, kColourBlue, kColourGrey});
   Picture("widgets-buttons.png");
 }
 
@@ -225,7 +230,7 @@ TEST_F(ButtonTest, BitmapButtonsDrawTheirImagesAndFallBackToText) {
   EXPECT_EQ(b->bitmapOff, nullptr);
   b->SetValue(0, false);
   Settle();
-  EXPECT_EQ(Pixel(b.get(), 3, 3), static_cast<unsigned long>(Colour(kBlack)));
+  EXPECT_EQ(Pixel(b.get(), 3, 3), static_cast<unsigned long>(Colour(kColourBlack)));
 }
 
 TEST_F(ButtonTest, ThePointerInClientCoordinatesWithTheBoundsIncluded) {
@@ -267,9 +272,9 @@ TEST_F(ButtonTest, ClearStateForgetsTheInteractionAndDrawsAtOnce) {
   EXPECT_EQ(VControl::Capture(), nullptr);
   EXPECT_FALSE(b->input->flags[kFlagLeftDown]);
   XSync(H(), False);  // drawn without an event coming back
-  EXPECT_EQ(Pixel(b.get(), 3, 3), static_cast<unsigned long>(Colour(kBlack)));
+  EXPECT_EQ(Pixel(b.get(), 3, 3), static_cast<unsigned long>(Colour(kColourBlack)));
   Button(1, false);
-  EXPECT_EQ(log.Take(), (std::vector<Sent>{{3, 1, 1}}));
+  EXPECT_EQ(log.Take(), (std::vector<Sent>{{kEventNotify, 1, 1}}));
 }
 
 }  // namespace

@@ -9,15 +9,14 @@ using quillon::test::WidgetTest;
 namespace {
 
 using Label = VLabel<false>;
-constexpr int kWhite = 0, kRed = 4, kBlue = 10, kBlack = 20, kGrey = 19;
 
 class LabelTest : public WidgetTest {
  protected:
   std::unique_ptr<Label> Make(int style, int x, int y, int w, int h) {
     auto label = std::make_unique<Label>(&globals, nullptr, 7, "label", style, x, y, w, h, Host());
-    label->SetColours(Colour(kBlack), Colour(kBlue), Colour(kGrey), Colour(kWhite), Colour(kWhite), Colour(kWhite),
-                      Colour(kWhite));
-    label->SetLabelColours(Colour(kWhite), Colour(kGrey));
+    label->SetColours(Colour(kColourBlack), Colour(kColourBlue), Colour(kColourGrey), Colour(kColourWhite),
+                      Colour(kColourWhite), Colour(kColourWhite), Colour(kColourWhite));
+    label->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
     return label;
   }
   // Helvetica medium at 10 pixels: ascent 10 + descent 2, so a line is 12 high; "ac" is 10 wide.
@@ -109,33 +108,33 @@ TEST_F(LabelTest, PressesNotifyListenersWithTheButton) {
     Button(button, true);
     Button(button, false);
   }
-  EXPECT_EQ(log.Take(), (std::vector<Sent>{{3, 1, 1}, {3, 1, 3}, {3, 1, 2}}));
+  EXPECT_EQ(log.Take(), (std::vector<Sent>{{kEventNotify, 1, 1}, {kEventNotify, 1, 3}, {kEventNotify, 1, 2}}));
 }
 
 TEST_F(LabelTest, DrawsTextFrameAndHighlight) {
   auto plain = Make(kStyleFrame, 10, 10, 120, 40);
-  plain->SetFrameColour(Colour(kRed), Colour(kRed), Colour(kGrey));
+  plain->SetFrameColour(Colour(kColourRed), Colour(kColourRed), Colour(kColourGrey));
   plain->SetLabel("Label", Font(8), 0);
   auto rounded = Make(kStyleRounded, 150, 10, 120, 40);
   rounded->SetLabel("Rounded\nlabel", Font(8), 0);
   ShowAndSettle(plain.get());
   ShowAndSettle(rounded.get());
-  EXPECT_EQ(Pixel(plain.get(), 0, 0), static_cast<unsigned long>(Colour(kRed)));
-  EXPECT_EQ(Pixel(plain.get(), 3, 3), static_cast<unsigned long>(Colour(kBlack)));
-  EXPECT_GT(CountPixels(plain.get(), VRect(0, 0, 120, 40), Colour(kWhite)), 20);
+  EXPECT_EQ(Pixel(plain.get(), 0, 0), static_cast<unsigned long>(Colour(kColourRed)));
+  EXPECT_EQ(Pixel(plain.get(), 3, 3), static_cast<unsigned long>(Colour(kColourBlack)));
+  EXPECT_GT(CountPixels(plain.get(), VRect(0, 0, 120, 40), Colour(kColourWhite)), 20);
   // Rounded: the corner shows the parent's background, the inside the control's.
-  EXPECT_EQ(Pixel(rounded.get(), 0, 0), static_cast<unsigned long>(Colour(kGrey)));
-  EXPECT_EQ(Pixel(rounded.get(), 8, 20), static_cast<unsigned long>(Colour(kBlack)));
-  EXPECT_GT(CountPixels(rounded.get(), VRect(0, 0, 120, 40), Colour(kWhite)), 40);
+  EXPECT_EQ(Pixel(rounded.get(), 0, 0), static_cast<unsigned long>(Colour(kColourGrey)));
+  EXPECT_EQ(Pixel(rounded.get(), 8, 20), static_cast<unsigned long>(Colour(kColourBlack)));
+  EXPECT_GT(CountPixels(rounded.get(), VRect(0, 0, 120, 40), Colour(kColourWhite)), 40);
   // Highlight: the frame in the highlight colour, also on a label without the frame style.
-  rounded->Highlight(true, Colour(kBlue), 0, 0);
+  rounded->Highlight(true, Colour(kColourBlue), 0, 0);
   Settle();
-  EXPECT_EQ(Pixel(rounded.get(), 60, 0), static_cast<unsigned long>(Colour(kBlue)));
+  EXPECT_EQ(Pixel(rounded.get(), 60, 0), static_cast<unsigned long>(Colour(kColourBlue)));
   // Disabled: the text in the disabled colour.
   plain->Enable(false);
   Settle();
-  EXPECT_EQ(CountPixels(plain.get(), VRect(2, 2, 118, 38), Colour(kWhite)), 0);
-  EXPECT_GT(CountPixels(plain.get(), VRect(2, 2, 118, 38), Colour(kGrey)), 20);
+  EXPECT_EQ(CountPixels(plain.get(), VRect(2, 2, 118, 38), Colour(kColourWhite)), 0);
+  EXPECT_GT(CountPixels(plain.get(), VRect(2, 2, 118, 38), Colour(kColourGrey)), 20);
   Picture("widgets-labels.png");
 }
 

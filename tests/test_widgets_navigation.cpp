@@ -15,14 +15,12 @@ using quillon::test::WidgetTest;
 
 namespace {
 
-constexpr int kBlack = 20, kPanel = 24;
-
 class NavigationTest : public WidgetTest {
  protected:
   std::unique_ptr<VNavigation> Make(int x, int y, int size = 48) {
     auto nav = std::make_unique<VNavigation>(&globals, nullptr, 50, "Move", 0, x, y, size, size, Host());
-    nav->SetColours(Colour(kPanel), Colour(kPanel), Colour(kPanel), Colour(kBlack), Colour(kBlack), Colour(kBlack),
-                    Colour(kBlack));
+    nav->SetColours(Colour(kColourPanel), Colour(kColourPanel), Colour(kColourPanel), Colour(kColourBlack),
+                    Colour(kColourBlack), Colour(kColourBlack), Colour(kColourBlack));
     nav->tooltipText.Append("Moves the selection");
     nav->LoadControls(nullptr);
     log.Listen(nav.get(), kEventConnection);
@@ -75,7 +73,7 @@ TEST_F(NavigationTest, HoldingAnArrowRepeatsFromTheThirteenthTickAndReleaseSends
   Button(1, true);
   auto [atPress, ticksAtPress] = Snapshot(nav.get());
   ASSERT_FALSE(atPress.empty());
-  EXPECT_EQ(atPress.front(), (Sent{10, 1, 0}));
+  EXPECT_EQ(atPress.front(), (Sent{kEventConnection, 1, 0}));
   // Hold for a second (longer on a loaded machine, until at least 14 ticks have passed).
   const auto start = std::chrono::steady_clock::now();
   std::vector<Sent> sent = atPress;
@@ -90,7 +88,7 @@ TEST_F(NavigationTest, HoldingAnArrowRepeatsFromTheThirteenthTickAndReleaseSends
   }
   ASSERT_GE(ticks, 13) << "the idle thread ticked too rarely to repeat";
   // Once at the press, then once on every tick from the 13th.
-  EXPECT_EQ(sent, std::vector<Sent>(1 + (ticks - 12), Sent{10, 1, 0}));
+  EXPECT_EQ(sent, std::vector<Sent>(1 + (ticks - 12), Sent{kEventConnection, 1, 0}));
   Button(1, false);
   for (int i = 0; i < 4; ++i) editor->PumpFor(50);
   EXPECT_TRUE(log.Take().empty());
@@ -109,7 +107,7 @@ TEST_F(NavigationTest, EachArrowSendsItsDirectionAndOtherEventsStopTheRepetition
     Button(1, false);
     auto [sent, ticks] = Snapshot(nav.get());
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), (Sent{10, 1, direction}));
+    EXPECT_EQ(sent.front(), (Sent{kEventConnection, 1, direction}));
   }
   // A type-3 event from another control stops a repetition; events of other types or without a sender do
   // nothing.
@@ -147,10 +145,12 @@ TEST_F(NavigationTest, BackgroundIsARingOfPiesWithAHole) {
     int x, y, entry;
   };
   const P expected[] = {
-      {24, 24, kPanel}, {20, 24, kPanel}, {24, 28, kPanel},  // the hole FillEllipse(18, 18, 30, 30)
-      {17, 24, kBlack}, {24, 17, kBlack}, {30, 30, kBlack},  // the centre square around it
-      {8, 8, kBlack},   {40, 8, kBlack},  {8, 40, kBlack},  {40, 40, kBlack},  // the rounded corners
-      {1, 1, kPanel},   {46, 1, kPanel},  {1, 46, kPanel},  {46, 46, kPanel},  // outside them
+      {24, 24, kColourPanel}, {20, 24, kColourPanel}, {24, 28, kColourPanel},  // the hole FillEllipse(18, 18, 30, 30)
+      {17, 24, kColourBlack}, {24, 17, kColourBlack}, {30, 30, kColourBlack},  // the centre square around it
+      {8, 8, kColourBlack},   {40, 8, kColourBlack},  {8, 40, kColourBlack},
+      {40, 40, kColourBlack},  // the rounded corners
+      {1, 1, kColourPanel},   {46, 1, kColourPanel},  {1, 46, kColourPanel},
+      {46, 46, kColourPanel},  // outside them
   };
   for (const P& p : expected) {
     SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
@@ -159,13 +159,13 @@ TEST_F(NavigationTest, BackgroundIsARingOfPiesWithAHole) {
   // The hole spans 12 pixels across the middle row, as its box does.
   int hole = 0;
   for (int x = 16; x < 32; ++x)
-    if (XGetPixel(image, x, 24) == static_cast<unsigned long>(Colour(kPanel))) ++hole;
+    if (XGetPixel(image, x, 24) == static_cast<unsigned long>(Colour(kColourPanel))) ++hole;
   XDestroyImage(image);
   EXPECT_GE(hole, 11);
   EXPECT_LE(hole, 12);
   // The window shows the buffer where the arrows leave it free.
-  EXPECT_EQ(Pixel(nav.get(), 24, 24), static_cast<unsigned long>(Colour(kPanel)));
-  EXPECT_EQ(Pixel(nav.get(), 17, 17), static_cast<unsigned long>(Colour(kBlack)));
+  EXPECT_EQ(Pixel(nav.get(), 24, 24), static_cast<unsigned long>(Colour(kColourPanel)));
+  EXPECT_EQ(Pixel(nav.get(), 17, 17), static_cast<unsigned long>(Colour(kColourBlack)));
   Picture("widgets-navigation.png");
 }
 

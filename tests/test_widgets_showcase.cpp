@@ -13,9 +13,6 @@ using quillon::test::WidgetTest;
 
 namespace {
 
-constexpr int kWhite = 0, kYellow = 1, kOrange = 2, kRed = 4, kCyan = 12, kGreen = 13, kBlack = 20,
-              kGrey = 19, kSand = 21, kPanel = 24, kDark = 26;
-
 class ShowcaseTest : public WidgetTest {
  protected:
   template <typename W>
@@ -26,17 +23,17 @@ class ShowcaseTest : public WidgetTest {
   }
   template <typename W>
   W* Scheme(W* w) {
-    w->SetColours(Colour(kDark), Colour(kOrange), Colour(kPanel), Colour(kWhite), Colour(kWhite), Colour(kWhite),
-                  Colour(kBlack));
-    w->SetFrameColour(Colour(kSand), Colour(kYellow), Colour(kGrey));
+    w->SetColours(Colour(kColourGrey44), Colour(kColourOrange), Colour(kColourPanel), Colour(kColourWhite),
+                  Colour(kColourWhite), Colour(kColourWhite), Colour(kColourBlack));
+    w->SetFrameColour(Colour(kColourSand), Colour(kColourYellow), Colour(kColourGrey));
     return w;
   }
   VButton<false>* Button(const char* text, int x, int y, int style = kStyleFrame) {
     auto* b = Keep(std::make_unique<VButton<false>>(&globals, backdrop, 0, text, style, x, y, 70, 22));
     Scheme(b)->SetLabel(text, Font(8), 0);
-    b->SetLabelColours(Colour(kWhite), Colour(kGrey));
-    b->SetLabelColourActive(Colour(kBlack));
-    b->SetHoverColours(Colour(kCyan), Colour(kGreen));
+    b->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
+    b->SetLabelColourActive(Colour(kColourBlack));
+    b->SetHoverColours(Colour(kColourCyan), Colour(kColourGreen));
     b->SetType(0x04);
     return b;
   }
@@ -46,24 +43,24 @@ class ShowcaseTest : public WidgetTest {
 
 TEST_F(ShowcaseTest, AllWidgetsInTheirStates) {
   auto* panel = Keep(std::make_unique<VWindow>(&globals, nullptr, 1, "panel", 0, 0, 0, kWidth, kHeight, Host()));
-  panel->SetColours(Colour(kPanel), Colour(kPanel), Colour(kPanel), Colour(kWhite), Colour(kWhite), Colour(kWhite),
-                    Colour(kWhite));
+  panel->SetColours(Colour(kColourPanel), Colour(kColourPanel), Colour(kColourPanel), Colour(kColourWhite),
+                    Colour(kColourWhite), Colour(kColourWhite), Colour(kColourWhite));
   backdrop = panel;
 
   // Labels: framed, rounded with two lines, highlighted, disabled.
   auto* framed = Keep(std::make_unique<VLabel<false>>(&globals, panel, 0, "l", kStyleFrame, 10, 10, 90, 30));
   Scheme(framed)->SetLabel("Framed", Font(8), 0);
-  framed->SetLabelColours(Colour(kWhite), Colour(kGrey));
+  framed->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
   auto* rounded = Keep(std::make_unique<VLabel<false>>(&globals, panel, 0, "l", kStyleRounded, 110, 10, 90, 30));
   Scheme(rounded)->SetLabel("Rounded\ntwo lines", Font(8), 0);
-  rounded->SetLabelColours(Colour(kSand), Colour(kGrey));
+  rounded->SetLabelColours(Colour(kColourSand), Colour(kColourGrey));
   auto* lit = Keep(std::make_unique<VLabel<false>>(&globals, panel, 0, "l", kStyleFrame, 210, 10, 90, 30));
   Scheme(lit)->SetLabel("Highlighted", Font(8), 0);
-  lit->SetLabelColours(Colour(kWhite), Colour(kGrey));
-  lit->Highlight(true, Colour(kRed), 0, 0);
+  lit->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
+  lit->Highlight(true, Colour(kColourRed), 0, 0);
   auto* off = Keep(std::make_unique<VLabel<false>>(&globals, panel, 0, "l", kStyleFrame, 310, 10, 90, 30));
   Scheme(off)->SetLabel("Disabled", Font(8), 0);
-  off->SetLabelColours(Colour(kWhite), Colour(kGrey));
+  off->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
   off->Enable(false);
 
   // Buttons: off, on, hovered off and on, highlighted, disabled, rounded, bitmap arrows off and on.
@@ -74,7 +71,7 @@ TEST_F(ShowcaseTest, AllWidgetsInTheirStates) {
   auto* hoverOn = Button("Hover on", 250, 55);
   hoverOn->SetValue(1, false);
   hoverOn->hovered = true;
-  Button("Lit", 330, 55)->Highlight(true, Colour(kRed), 0, 0);
+  Button("Lit", 330, 55)->Highlight(true, Colour(kColourRed), 0, 0);
   Button("Disabled", 410, 55)->Enable(false);
   auto* round = Button("Rounded", 490, 55, kStyleRounded);
   round->SetValue(1, false);
@@ -101,23 +98,23 @@ TEST_F(ShowcaseTest, AllWidgetsInTheirStates) {
     auto* dial = Keep(std::make_unique<VDial<int>>(&globals, panel, 0, "d", kind == 3 ? int(kStyleRounded) : 0, x, 88,
                                                    50, 20));
     Scheme(dial)->SetValueFont(Font(8, kFontBold));
-    dial->SetLabelColours(Colour(kWhite), Colour(kGrey));
-    dial->SetHoverColours(Colour(kSand), Colour(kGreen));
-    dial->SetHandleColours(Colour(kDark), Colour(kDark));
+    dial->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
+    dial->SetHoverColours(Colour(kColourSand), Colour(kColourGreen));
+    dial->SetHandleColours(Colour(kColourGrey44), Colour(kColourGrey44));
     dial->valueTexts = notes.data();
     dial->showValueTexts = kind != 1;
     dial->SetValue(kind == 1 ? 100 : 60, false);
     if (kind == 2) {
       dial->specialValueShown = true;
       dial->specialValue = 60;
-      dial->specialColour = Colour(kYellow);
+      dial->specialColour = Colour(kColourYellow);
     }
   }
 
   // The navigation with the editor's arrow images, and the title image.
   auto* nav = Keep(std::make_unique<VNavigation>(&globals, panel, 0, "Move", 0, 330, 80, 48, 48));
-  nav->SetColours(Colour(kPanel), Colour(kPanel), Colour(kPanel), Colour(kBlack), Colour(kBlack), Colour(kBlack),
-                  Colour(kBlack));
+  nav->SetColours(Colour(kColourPanel), Colour(kColourPanel), Colour(kColourPanel), Colour(kColourBlack),
+                  Colour(kColourBlack), Colour(kColourBlack), Colour(kColourBlack));
   nav->LoadControls(nullptr);
   const char* const* images[4][2] = {{vela::images::nav_up, vela::images::nav_up_on},
                                      {vela::images::nav_left, vela::images::nav_left_on},
@@ -133,11 +130,11 @@ TEST_F(ShowcaseTest, AllWidgetsInTheirStates) {
   for (auto& w : kept) w->Show();
   Settle();
   // A few landmarks: the backdrop, an "on" button's background, a dial's handle, the navigation's hole.
-  EXPECT_EQ(Pixel(panel, 590, 230), static_cast<unsigned long>(Colour(kPanel)));
-  EXPECT_EQ(Pixel(panel, 93, 58), static_cast<unsigned long>(Colour(kOrange)));
-  EXPECT_EQ(Pixel(panel, 83, 91), static_cast<unsigned long>(Colour(kDark)));
-  EXPECT_EQ(Pixel(panel, 330 + 24, 80 + 24), static_cast<unsigned long>(Colour(kPanel)));
-  EXPECT_EQ(Pixel(panel, 10 + 1, 150 + 1), static_cast<unsigned long>(Colour(kPanel)));
+  EXPECT_EQ(Pixel(panel, 590, 230), static_cast<unsigned long>(Colour(kColourPanel)));
+  EXPECT_EQ(Pixel(panel, 93, 58), static_cast<unsigned long>(Colour(kColourOrange)));
+  EXPECT_EQ(Pixel(panel, 83, 91), static_cast<unsigned long>(Colour(kColourGrey44)));
+  EXPECT_EQ(Pixel(panel, 330 + 24, 80 + 24), static_cast<unsigned long>(Colour(kColourPanel)));
+  EXPECT_EQ(Pixel(panel, 10 + 1, 150 + 1), static_cast<unsigned long>(Colour(kColourPanel)));
   Picture("widgets.png");
   while (!kept.empty()) kept.pop_back();  // children before the backdrop they sit in
 }

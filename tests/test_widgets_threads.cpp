@@ -20,8 +20,6 @@ using quillon::test::WidgetTest;
 
 namespace {
 
-constexpr int kWhite = 0, kRed = 4, kBlue = 10, kBlack = 20, kPanel = 24;
-
 template <typename Widget>
 class Counted : public Widget {
  public:
@@ -37,14 +35,14 @@ class GuiLockTest : public WidgetTest {};
 
 TEST_F(GuiLockTest, OneWidgetDrawnFromTwoThreadsAtOnce) {
   Counted<VDial<int>> dial(&globals, nullptr, 60, "dial", 0, 10, 10, 60, 24, Host());
-  dial.SetColours(Colour(kBlack), Colour(kBlack), Colour(kPanel), Colour(kWhite), Colour(kWhite), Colour(kWhite),
-                  Colour(kWhite));
-  dial.SetLabelColours(Colour(kWhite), Colour(kWhite));
+  dial.SetColours(Colour(kColourBlack), Colour(kColourBlack), Colour(kColourPanel), Colour(kColourWhite),
+                  Colour(kColourWhite), Colour(kColourWhite), Colour(kColourWhite));
+  dial.SetLabelColours(Colour(kColourWhite), Colour(kColourWhite));
   dial.SetValueFont(Font(8));
-  dial.SetHoverColours(Colour(kRed), Colour(kRed));
+  dial.SetHoverColours(Colour(kColourRed), Colour(kColourRed));
   Counted<VButton<false>> button(&globals, nullptr, 61, "button", 0, 80, 10, 60, 24, Host());
-  button.SetColours(Colour(kBlack), Colour(kBlue), Colour(kPanel), Colour(kWhite), Colour(kWhite), Colour(kWhite),
-                    Colour(kWhite));
+  button.SetColours(Colour(kColourBlack), Colour(kColourBlue), Colour(kColourPanel), Colour(kColourWhite),
+                    Colour(kColourWhite), Colour(kColourWhite), Colour(kColourWhite));
   button.SetLabel("Both", Font(8), 0);
   ShowAndSettle(&dial);
   ShowAndSettle(&button);
@@ -76,9 +74,9 @@ TEST_F(GuiLockTest, OneWidgetDrawnFromTwoThreadsAtOnce) {
   Settle();
   EXPECT_GT(dial.draws.load() - drawnBefore, rounds.load());  // both threads drew
   // Whatever interleaving happened, the last repaint shows the last state, through the window's device.
-  EXPECT_EQ(Pixel(&dial, 0, 0), static_cast<unsigned long>(Colour(kRed)));
+  EXPECT_EQ(Pixel(&dial, 0, 0), static_cast<unsigned long>(Colour(kColourRed)));
   EXPECT_EQ(Pixel(&dial, 3, 3), static_cast<unsigned long>(dial.controlColours[3]));
-  EXPECT_EQ(Pixel(&button, 3, 3), static_cast<unsigned long>(Colour(kBlack)));
+  EXPECT_EQ(Pixel(&button, 3, 3), static_cast<unsigned long>(Colour(kColourBlack)));
   // The buffer's device was always put back: the drawing targets the window again.
   ASSERT_NE(dial.drawing->GetDevice(), nullptr);
   EXPECT_EQ(dial.drawing->GetDevice()->GetDrawable(), dial.GetWindow());

@@ -14,8 +14,6 @@ using quillon::test::WidgetTest;
 
 namespace {
 
-constexpr int kWhite = 0, kRed = 4, kBlue = 10, kGreen = 13, kBlack = 20, kPanel = 24;
-
 // The mix-ins alone: SetValue counts the calls that reach the most derived override.
 struct Range : VIControllable<int> {
   bool SetValue(int v, bool notify) override {
@@ -101,11 +99,11 @@ class DialTest : public WidgetTest {
  protected:
   std::unique_ptr<VDial<int>> Make(int x, int y, int w, int h, int style = 0) {
     auto dial = std::make_unique<VDial<int>>(&globals, nullptr, 40, "dial", style, x, y, w, h, Host());
-    dial->SetColours(Colour(kBlack), Colour(kBlack), Colour(kPanel), Colour(kWhite), Colour(kWhite), Colour(kWhite),
-                     Colour(kWhite));
-    dial->SetLabelColours(Colour(kWhite), Colour(kWhite));
+    dial->SetColours(Colour(kColourBlack), Colour(kColourBlack), Colour(kColourPanel), Colour(kColourWhite),
+                     Colour(kColourWhite), Colour(kColourWhite), Colour(kColourWhite));
+    dial->SetLabelColours(Colour(kColourWhite), Colour(kColourWhite));
     dial->SetValueFont(Font(8));
-    dial->SetHoverColours(Colour(kRed), Colour(kGreen));
+    dial->SetHoverColours(Colour(kColourRed), Colour(kColourGreen));
     log.Listen(dial.get(), kEventValue);
     log.Listen(dial.get(), kEventNotify);
     return dial;
@@ -133,7 +131,7 @@ TEST_F(DialTest, ANewDialAndItsValueChanges) {
   EXPECT_EQ(dial->GetValueMax(), 128);
   EXPECT_EQ(dial->GetValueMed(), 64);
   EXPECT_FLOAT_EQ(dial->scale, 1.0f / 128);
-  EXPECT_EQ(dial->controlColours[3], Colour(kBlue));
+  EXPECT_EQ(dial->controlColours[3], Colour(kColourBlue));
   EXPECT_EQ(dial->handleRect, VRect(0, 0, 40, 20));
   EXPECT_NE(dial->bufferDevice, nullptr);
   EXPECT_TRUE(dial->GetStyle() & kStyleOutlinesOnHover);
@@ -153,7 +151,7 @@ TEST_F(DialTest, ANewDialAndItsValueChanges) {
   dial->ValueChange(false, 5);
   dial->SetValue(126, false);
   dial->ValueChange(true, 5);  // clipped to the maximum
-  EXPECT_EQ(log.Take(), (std::vector<Sent>{{5, 1, 127}, {5, 1, 122}, {5, 1, 128}}));
+  EXPECT_EQ(log.Take(), (std::vector<Sent>{{kEventValue, 1, 127}, {kEventValue, 1, 122}, {kEventValue, 1, 128}}));
   dial->SetValueDef(12);
   dial->Reset();
   EXPECT_EQ(dial->GetValue(), 12);
@@ -188,19 +186,19 @@ TEST_F(DialTest, ShowsTheNoteNameOfItsTextTable) {
   ShowAndSettle(note.get());
   ShowAndSettle(reference.get());
   ShowAndSettle(number.get());
-  EXPECT_EQ(Pixel(note.get(), 0, 0), static_cast<unsigned long>(Colour(kRed)));  // frame: away colour
-  EXPECT_EQ(Pixel(note.get(), 2, 2), static_cast<unsigned long>(Colour(kBlue)));  // the handle fill
-  EXPECT_GT(CountPixels(note.get(), VRect(1, 1, w - 1, h - 1), Colour(kWhite)), 10);
+  EXPECT_EQ(Pixel(note.get(), 0, 0), static_cast<unsigned long>(Colour(kColourRed)));   // frame: away colour
+  EXPECT_EQ(Pixel(note.get(), 2, 2), static_cast<unsigned long>(Colour(kColourBlue)));  // the handle fill
+  EXPECT_GT(CountPixels(note.get(), VRect(1, 1, w - 1, h - 1), Colour(kColourWhite)), 10);
   EXPECT_EQ(Differences(note.get(), reference.get(), w, h), 0);
   EXPECT_GT(Differences(note.get(), number.get(), w, h), 0);  // not the decimal "60"
   // The special value is drawn in its colour.
   note->specialValueShown = true;
   note->specialValue = 60;
-  note->specialColour = Colour(kRed);
+  note->specialColour = Colour(kColourRed);
   note->Refresh();
   Settle();
-  EXPECT_EQ(CountPixels(note.get(), VRect(1, 1, w - 1, h - 1), Colour(kWhite)), 0);
-  EXPECT_GT(CountPixels(note.get(), VRect(1, 1, w - 1, h - 1), Colour(kRed)), 10);
+  EXPECT_EQ(CountPixels(note.get(), VRect(1, 1, w - 1, h - 1), Colour(kColourWhite)), 0);
+  EXPECT_GT(CountPixels(note.get(), VRect(1, 1, w - 1, h - 1), Colour(kColourRed)), 10);
   // A value outside the table shows as a number instead of reading past the table.
   note->valueTextCount = 60;
   note->specialValueShown = false;
@@ -216,17 +214,17 @@ TEST_F(DialTest, TheFrameFollowsThePointer) {
   REQUIRE_XTEST();
   auto dial = Make(10, 10, 40, 20, kStyleRounded);
   ShowAndSettle(dial.get());
-  EXPECT_EQ(Pixel(dial.get(), 20, 0), static_cast<unsigned long>(Colour(kRed)));
-  EXPECT_EQ(Pixel(dial.get(), 0, 0), static_cast<unsigned long>(Colour(kPanel)));  // rounded corner
+  EXPECT_EQ(Pixel(dial.get(), 20, 0), static_cast<unsigned long>(Colour(kColourRed)));
+  EXPECT_EQ(Pixel(dial.get(), 0, 0), static_cast<unsigned long>(Colour(kColourPanel)));  // rounded corner
   MoveTo(dial.get(), 20, 10);
   EXPECT_TRUE(dial->hovered);
-  EXPECT_EQ(Pixel(dial.get(), 20, 0), static_cast<unsigned long>(Colour(kGreen)));
+  EXPECT_EQ(Pixel(dial.get(), 20, 0), static_cast<unsigned long>(Colour(kColourGreen)));
   Button(1, true);
   Button(1, false);
-  EXPECT_EQ(log.Take(), (std::vector<Sent>{{3, 1, 1}}));  // the label's press event
+  EXPECT_EQ(log.Take(), (std::vector<Sent>{{kEventNotify, 1, 1}}));  // the label's press event
   Park();
   EXPECT_FALSE(dial->hovered);
-  EXPECT_EQ(Pixel(dial.get(), 20, 0), static_cast<unsigned long>(Colour(kRed)));
+  EXPECT_EQ(Pixel(dial.get(), 20, 0), static_cast<unsigned long>(Colour(kColourRed)));
 }
 
 TEST_F(DialTest, ImageLabelShowsItsImageAndReportsPresses) {
@@ -254,7 +252,7 @@ TEST_F(DialTest, ImageLabelShowsItsImageAndReportsPresses) {
     Button(button, true);
     Button(button, false);
   }
-  EXPECT_EQ(log.Take(), (std::vector<Sent>{{3, 1, 1}, {3, 1, 3}, {3, 1, 2}}));
+  EXPECT_EQ(log.Take(), (std::vector<Sent>{{kEventNotify, 1, 1}, {kEventNotify, 1, 3}, {kEventNotify, 1, 2}}));
 }
 
 }  // namespace

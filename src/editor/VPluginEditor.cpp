@@ -87,7 +87,7 @@ void VPluginEditor::GetHostApp(int& status) {
     hostCode = 12;
   else if (std::strstr(product, "Usine")) {
     hostCode = 13;
-    status = 3;
+    status = kStartHostUnsupported;
   } else if (std::strstr(product, "energyXT"))
     hostCode = 2;
 }
@@ -279,8 +279,9 @@ void VPluginEditor::updateIndexed() {
 }
 
 void VPluginEditor::postUpdateIndexed(long index) {
-  indexedPending.store(1);
+  // The index first: a tick that sees the pending mark must find its flag, or it would wait for the next post.
   if (index >= 0 && index < 256) indexedFlags[index].store(1);
+  indexedPending.store(1);
 }
 
 void VPluginEditor::updateAtIndex(long index) {

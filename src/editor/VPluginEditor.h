@@ -1,7 +1,8 @@
 // The plug-in's editor object: turns the host's editor requests (open, close, effEditIdle) and the engine's
 // change notifications (postUpdate, postUpdateIndexed) into GUI work. It owns the panel, the hidden holder
 // window the panel is parked in while the host's window is closed, the message dialog and the cursor; it
-// draws nothing itself. This header stays free of X11 so the engine can post updates through it.
+// draws nothing itself. The engine reaches it only through VEditorInterface (shell/VEditorInterface.h); this
+// header declares the X types it names instead of including Xlib, so its includers need not.
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,7 @@ class VMessageDialog;
 
 class VPluginEditor : public VEditorInterface {
  public:
-  // Identifies the host; a refused host writes 3 into status.
+  // Identifies the host; a refused host writes kStartHostUnsupported into status.
   VPluginEditor(AudioEffect* plugin, VGlobals* globals, int& status);
   ~VPluginEditor() override;
 

@@ -37,6 +37,64 @@ const char* const kNoteFormats[12] = {"C  %i", "C# %i", "D  %i", "D# %i", "E  %i
                                       "F# %i", "G  %i", "G# %i", "A  %i", "A# %i", "B  %i"};
 const char* const kLowestOctave[12] = {"C -1", "C#-1", "D -1", "D#-1", "E -1", "F -1",
                                        "F#-1", "G -1", "G#-1", "A -1", "A#-1", "B -1"};
+
+// One control of the panel's tables, in the order of creation (their ids are consecutive): a button, with
+// its place, style, colour entries (background, active, parent's background), text, type and tip, or a
+// note display (display set), placed at x.
+}  // namespace
+
+struct VPluginPanel::ControlRow {
+  VPluginPanel::Button* VPluginPanel::*button;
+  VPluginPanel::Dial* VPluginPanel::*display;
+  const char* title;
+  int x, y, w, h;
+  int style;
+  int background, active, parentBackground;
+  const char* text;
+  int type;
+  const char* tip;
+  bool blackTextWhenOn;
+};
+
+namespace {
+using ControlRow = VPluginPanel::ControlRow;
+constexpr int kRounded = vela::gui::kStyleRounded;
+
+const ControlRow kControlRows[] = {
+    {&VPluginPanel::thruButton, nullptr, "(Qwil) Button: MIDI-Through", 393, 15, 45, 20, 0, kColourBlack, kColourOrange,
+     kColourPanel, "Thru", kToggle, "Option:\nMidi Through\n(other than notes)", true},
+    {&VPluginPanel::clearButton, nullptr, "(Qwil) Button: Clear Assignments", 440, 15, 45, 20, 0, kColourSlate,
+     kColourPanel, kColourPanel, "Clear", kPush, "Action:\nClear Assignments", false},
+    {&VPluginPanel::resetButton, nullptr, "(Qwil) Button: Reset Assignments", 487, 15, 45, 20, 0, kColourSlate,
+     kColourPanel, kColourPanel, "Reset", kPush, "Action:\nReset Assignments", false},
+    {&VPluginPanel::copyButton, nullptr, "(Qwil) Button: Copy Preset", 346, 47, 20, 20, kRounded, kColourDeepRed,
+     kColourBlack, kColourDarkRed, "C", kPush, "Action:\nCopy Preset", false},
+    {&VPluginPanel::pasteButton, nullptr, "(Qwil) Button: Paste Preset", 368, 47, 20, 20, kRounded, kColourDeepRed,
+     kColourBlack, kColourDarkRed, "P", kPush, "Action:\nPaste Preset", false},
+    {&VPluginPanel::presetsButton, nullptr, "(Qwil) Button: Preset Switching", 393, 47, 45, 20, 0, kColourBlack,
+     kColourRed, kColourDarkRed, "Presets", kToggle, "Option:\nEnable Preset Switching\n(via Program Changes)", false},
+    {&VPluginPanel::highlightButton, nullptr, "(Qwil) Button: Highlight", 440, 47, 45, 20, 0, kColourBlack,
+     kColourBrown, kColourDarkRed, "High", kToggle, "Option:\nHighlight Matrix Column/Row", false},
+    {&VPluginPanel::labelsButton, nullptr, "(Qwil) Button: Labels", 487, 47, 45, 20, 0, kColourBlack, kColourMagenta,
+     kColourDarkRed, "Labels", kToggle, "Option:\nShow In-/Outport Labels", true},
+    {&VPluginPanel::convertButton, nullptr, "(Qwil) Button: Convert", 182, 596, 56, 16, 0, kColourBlack, kColourYellow,
+     kColourGrey44, "CC Out", kToggle, "Option:\nToggle Convert Output\n(Note-On -> CC)", true},
+    {&VPluginPanel::learnInButton, nullptr, "(Qwil) Button: Learn IN", 248, 584, 40, 40, 0, kColourDeepRed, kColourRed,
+     kColourGrey44, "Learn\n(IN)", kToggle, "Option:\nToggle Midi Learn\n(INPUT)", false},
+    {nullptr, &VPluginPanel::inputDisplay, "(Qwil) Label: Note Input", 288, 0, 0, 0, 0, 0, 0, 0, nullptr, 0,
+     "Display:\nNote Input Number", false},
+    {nullptr, &VPluginPanel::outputDisplay, "(Qwil) Label: Note Output", 394, 0, 0, 0, 0, 0, 0, 0, nullptr, 0,
+     "Display:\nNote Output Number", false},
+    {&VPluginPanel::learnOutButton, nullptr, "(Qwil) Button: Learn OUT", 494, 584, 40, 40, 0, kColourDeepRed,
+     kColourRed, kColourGrey44, "Learn\n(OUT)", kToggle, "Option:\nToggle Midi Learn\n(OUTPUT)", false},
+};
+
+const ControlRow kSelectionRows[] = {
+    {&VPluginPanel::selectAllButton, nullptr, "(Qwil) Button: Select ALL", 52, 604, 32, 16, 0, kColourBlack,
+     kColourPanel, kColourGrey44, "All", kPush, "Action:\nSelect All", false},
+    {&VPluginPanel::selectNoneButton, nullptr, "(Qwil) Button: Select NONE", 86, 604, 32, 16, 0, kColourBlack,
+     kColourPanel, kColourGrey44, "None", kPush, "Action:\nSelect None", false},
+};
 }  // namespace
 
 VPluginPanel::VPluginPanel(VGlobals* g, VControl* p, unsigned controlId, const char* text, int controlStyle, int x,
@@ -95,7 +153,7 @@ void VPluginPanel::InitMidiNotes() {
 unsigned VPluginPanel::NextChildId() { return globals ? static_cast<unsigned>(globals->NextId()) : 0u; }
 
 void VPluginPanel::Settle(VControl* child, int background, int active, int parentBackground) {
-  const int white = Colour(0);
+  const int white = Colour(kColourWhite);
   child->SetColours(Colour(background), Colour(active), Colour(parentBackground), white, white, white, white);
 }
 
@@ -105,35 +163,43 @@ VPluginPanel::Button* VPluginPanel::MakeButton(const char* buttonTitle, int x, i
   auto* button = new Button(globals, this, NextChildId(), buttonTitle, buttonStyle, x, y, w, h, window, false);
   Settle(button, background, active, parentBackground);
   button->SetLabel(text, SharedFont(8, 0), 0);
-  button->SetLabelColours(Colour(0), Colour(19));
-  button->SetHoverColours(Colour(0), Colour(0));
+  button->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
+  button->SetHoverColours(Colour(kColourWhite), Colour(kColourWhite));
   button->SetType(type);
   button->AddEventListener(this, vela::gui::kEventNotify);
   button->SetTooltip(tooltip, tip, 0);
   return button;
 }
 
+VControl* VPluginPanel::MakeRow(const ControlRow& row) {
+  if (row.display) return this->*row.display = MakeNoteDisplay(row.title, row.x, row.tip);
+  Button* button = MakeButton(row.title, row.x, row.y, row.w, row.h, row.style, row.background, row.active,
+                              row.parentBackground, row.text, row.type, row.tip);
+  if (row.blackTextWhenOn) button->SetLabelColourActive(Colour(kColourBlack));
+  return this->*row.button = button;
+}
+
 VPluginPanel::Label* VPluginPanel::MakeInfoLabel(const char* labelTitle, int x, int y) {
   auto* label = new Label(globals, this, NextChildId(), labelTitle, 0, x, y, 60, 20, window, false);
-  Settle(label, 24, 24, 24);
+  Settle(label, kColourPanel, kColourPanel, kColourPanel);
   label->SetLabel("", SharedFont(8, 0), 0);
-  label->SetLabelColours(Colour(2), Colour(19));
+  label->SetLabelColours(Colour(kColourOrange), Colour(kColourGrey));
   return label;
 }
 
 VPluginPanel::Dial* VPluginPanel::MakeNoteDisplay(const char* dialTitle, int x, const char* tip) {
   auto* dial = new Dial(globals, this, NextChildId(), dialTitle, 0, x, 584, 100, 40, window, false);
-  Settle(dial, 20, 20, 26);
+  Settle(dial, kColourBlack, kColourBlack, kColourGrey44);
   vela::gui::context::VDrawFont* bold = SharedFont(10, kFontBold);
   dial->SetLabel("", bold, 0);
-  dial->SetLabelColours(Colour(12), Colour(0));
-  dial->SetHoverColours(Colour(26), Colour(26));
+  dial->SetLabelColours(Colour(kColourCyan), Colour(kColourWhite));
+  dial->SetHoverColours(Colour(kColourGrey44), Colour(kColourGrey44));
   dial->SetValueFont(bold);
-  dial->SetControlColours(Colour(20), Colour(0), Colour(20), Colour(20));
+  dial->SetControlColours(Colour(kColourBlack), Colour(kColourWhite), Colour(kColourBlack), Colour(kColourBlack));
   // "[None]" (value 0) in grey instead of the label colour.
   dial->specialValueShown = true;
   dial->specialValue = 0;
-  dial->specialColour = Colour(23);
+  dial->specialColour = Colour(kColourSlate);
   dial->AddEventListener(this, vela::gui::kEventValue);
   dial->SetTooltip(tooltip, tip, 0);
   dial->valueTexts = noteLabels;
@@ -152,7 +218,7 @@ void VPluginPanel::MakeMatrix() {
   matrix->columns = matrix->rows = 128;
   matrix->cellWidth = matrix->cellHeight = 4;
   matrix->captionFont = SharedFont(24, kFontBold);
-  Settle(matrix, 20, 20, 20);
+  Settle(matrix, kColourBlack, kColourBlack, kColourBlack);
   NoteText matrixTip;
   matrixTip.Append("Option:\nNote Routing/Selection Matrix\n   \n");
   matrixTip.Append("black: disconnected\nblue: connected\ngreen: selected (editing)\npink: selected (moving)");
@@ -169,9 +235,9 @@ void VPluginPanel::MakeMatrix() {
   matrix->focusIndicator = focusLabel;
   matrix->DrawLabels();
   matrix->options = 3;
-  matrix->focusColour = Colour(10);
-  matrix->highlightColour = Colour(3);
-  matrix->markedColour = Colour(6);
+  matrix->focusColour = Colour(kColourBlue);
+  matrix->highlightColour = Colour(kColourBrown);
+  matrix->markedColour = Colour(kColourDeepRed);
   matrix->AddEventListener(this, vela::gui::kEventNotify);
   matrix->AddEventListener(this, vela::gui::kEventConnection);
 }
@@ -180,7 +246,7 @@ void VPluginPanel::MakeNavigation() {
   navigation = new vela::gui::VNavigation(globals, this, NextChildId(), "(Qwil) Control: Move Selection", 0, 125,
                                           585, 48, 48, window, false);
   navigation->font = SharedFont(8, 0);
-  Settle(navigation, 26, 26, 26);
+  Settle(navigation, kColourGrey44, kColourGrey44, kColourGrey44);
   navigation->tooltipText.Clear(false).Append("Action:\nMove Selected");
   navigation->LoadControls(tooltip);
   using namespace vela::images;
@@ -200,15 +266,15 @@ void VPluginPanel::MakeNavigation() {
 }
 
 void VPluginPanel::LoadControls() {
-  Settle(this, 24, 24, 24);
+  Settle(this, kColourPanel, kColourPanel, kColourPanel);
   tooltip = new vela::gui::VToolTip(this, true);
-  Settle(tooltip, 24, 24, 24);
-  tooltip->textColour = Colour(0);
+  Settle(tooltip, kColourPanel, kColourPanel, kColourPanel);
+  tooltip->textColour = Colour(kColourWhite);
   tooltip->colourFirstLine = true;
-  tooltip->firstLineColour = Colour(2);
+  tooltip->firstLineColour = Colour(kColourOrange);
   tooltip->rounded = true;
   tooltip->boldSecondLine = true;
-  tooltip->arrowColour = Colour(4);
+  tooltip->arrowColour = Colour(kColourRed);
 
   InitMidiNotes();
   noteLabels = new NoteText[kNoteLabelCount];
@@ -231,46 +297,7 @@ void VPluginPanel::LoadControls() {
   place(logoLabel);
   logoFrame = logoLabel->GetFrame();
 
-  thruButton = MakeButton("(Qwil) Button: MIDI-Through", 393, 15, 45, 20, 0, 20, 2, 24, "Thru", kToggle,
-                          "Option:\nMidi Through\n(other than notes)");
-  thruButton->SetLabelColourActive(Colour(20));
-  place(thruButton);
-  clearButton = MakeButton("(Qwil) Button: Clear Assignments", 440, 15, 45, 20, 0, 23, 24, 24, "Clear", kPush,
-                           "Action:\nClear Assignments");
-  place(clearButton);
-  resetButton = MakeButton("(Qwil) Button: Reset Assignments", 487, 15, 45, 20, 0, 23, 24, 24, "Reset", kPush,
-                           "Action:\nReset Assignments");
-  place(resetButton);
-  copyButton = MakeButton("(Qwil) Button: Copy Preset", 346, 47, 20, 20, vela::gui::kStyleRounded, 6, 20, 5, "C",
-                          kPush, "Action:\nCopy Preset");
-  place(copyButton);
-  pasteButton = MakeButton("(Qwil) Button: Paste Preset", 368, 47, 20, 20, vela::gui::kStyleRounded, 6, 20, 5, "P",
-                           kPush, "Action:\nPaste Preset");
-  place(pasteButton);
-  presetsButton = MakeButton("(Qwil) Button: Preset Switching", 393, 47, 45, 20, 0, 20, 4, 5, "Presets", kToggle,
-                             "Option:\nEnable Preset Switching\n(via Program Changes)");
-  place(presetsButton);
-  highlightButton = MakeButton("(Qwil) Button: Highlight", 440, 47, 45, 20, 0, 20, 3, 5, "High", kToggle,
-                               "Option:\nHighlight Matrix Column/Row");
-  place(highlightButton);
-  labelsButton = MakeButton("(Qwil) Button: Labels", 487, 47, 45, 20, 0, 20, 7, 5, "Labels", kToggle,
-                            "Option:\nShow In-/Outport Labels");
-  labelsButton->SetLabelColourActive(Colour(20));
-  place(labelsButton);
-  convertButton = MakeButton("(Qwil) Button: Convert", 182, 596, 56, 16, 0, 20, 1, 26, "CC Out", kToggle,
-                             "Option:\nToggle Convert Output\n(Note-On -> CC)");
-  convertButton->SetLabelColourActive(Colour(20));
-  place(convertButton);
-  learnInButton = MakeButton("(Qwil) Button: Learn IN", 248, 584, 40, 40, 0, 6, 4, 26, "Learn\n(IN)", kToggle,
-                             "Option:\nToggle Midi Learn\n(INPUT)");
-  place(learnInButton);
-  inputDisplay = MakeNoteDisplay("(Qwil) Label: Note Input", 288, "Display:\nNote Input Number");
-  place(inputDisplay);
-  outputDisplay = MakeNoteDisplay("(Qwil) Label: Note Output", 394, "Display:\nNote Output Number");
-  place(outputDisplay);
-  learnOutButton = MakeButton("(Qwil) Button: Learn OUT", 494, 584, 40, 40, 0, 6, 4, 26, "Learn\n(OUT)", kToggle,
-                              "Option:\nToggle Midi Learn\n(OUTPUT)");
-  place(learnOutButton);
+  for (const ControlRow& row : kControlRows) place(MakeRow(row));
 
   channelButtons.assign(17, nullptr);
   for (int c = 1; c <= 16; ++c) {
@@ -278,14 +305,15 @@ void VPluginPanel::LoadControls() {
     std::snprintf(buttonTitle, sizeof(buttonTitle), "(Qwil) Button: Channels (%i)", c);
     std::snprintf(text, sizeof(text), "%02i", c);
     std::snprintf(tip, sizeof(tip), "Option:\nOutput Channel\n(Channel = %i)", c);
-    Button* button = MakeButton(buttonTitle, 248 + 18 * (c - 1), 634, 16, 16, 0, 20, 10, 26, text, kToggle, tip);
+    Button* button = MakeButton(buttonTitle, 248 + 18 * (c - 1), 634, 16, 16, 0, kColourBlack, kColourBlue,
+                                kColourGrey44, text, kToggle, tip);
     VPoint offset(1, 0);
     button->SetLabelOffset(offset);
     place(button);
     channelButtons[c - 1] = button;
   }
-  channelButtons[16] = MakeButton("(Qwil) Button: Channels (Input)", 182, 634, 56, 16, 0, 20, 8, 26, "As Input",
-                                  kToggle, "Option:\nOutput Channel\n(same as input)");
+  channelButtons[16] = MakeButton("(Qwil) Button: Channels (Input)", 182, 634, 56, 16, 0, kColourBlack, kColourViolet,
+                                  kColourGrey44, "As Input", kToggle, "Option:\nOutput Channel\n(same as input)");
   place(channelButtons[16]);
 
   infoLabel1 = MakeInfoLabel("(Qwil) Label: Matrix Infos 1", 206, 654);
@@ -295,19 +323,14 @@ void VPluginPanel::LoadControls() {
 
   focusLabel = new Label(globals, this, NextChildId(), "(Qwil) Label: Matrix Focus", 0, 32, 604, 16, 16, window,
                          false);
-  Settle(focusLabel, 20, 20, 20);
+  Settle(focusLabel, kColourBlack, kColourBlack, kColourBlack);
   focusLabel->SetLabel("F", SharedFont(8, 0), 0);
-  focusLabel->SetLabelColours(Colour(0), Colour(19));
+  focusLabel->SetLabelColours(Colour(kColourWhite), Colour(kColourGrey));
   focusLabel->AddEventListener(this, vela::gui::kEventNotify);
   focusLabel->SetTooltip(tooltip, "Option:\nToggle Keyboard Focus\n(Matrix)", 0);
   place(focusLabel);
 
-  selectAllButton = MakeButton("(Qwil) Button: Select ALL", 52, 604, 32, 16, 0, 20, 24, 26, "All", kPush,
-                               "Action:\nSelect All");
-  place(selectAllButton);
-  selectNoneButton = MakeButton("(Qwil) Button: Select NONE", 86, 604, 32, 16, 0, 20, 24, 26, "None", kPush,
-                                "Action:\nSelect None");
-  place(selectNoneButton);
+  for (const ControlRow& row : kSelectionRows) place(MakeRow(row));
 
   MakeMatrix();
   place(matrix);

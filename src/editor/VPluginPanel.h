@@ -47,6 +47,8 @@ class VPluginPanel : public vela::gui::VWindow {
   using Label = vela::gui::VLabel<false>;
   using Dial = vela::gui::VDial<int>;
   using NoteText = vela::data::datastring<32, char>;
+  struct ControlRow;  // a control of the panel's tables (VPluginPanel.cpp)
+  struct NotifyRow;   // what a control's notify event does (VPluginPanelEvents.cpp)
 
   static constexpr int kNoteLabelCount = 129;  // "[None]" and the 128 notes
 
@@ -130,6 +132,8 @@ class VPluginPanel : public vela::gui::VWindow {
   void Settle(vela::gui::VControl* child, int background, int active, int parentBackground);
   Button* MakeButton(const char* title, int x, int y, int w, int h, int style, int background, int active,
                      int parentBackground, const char* text, int type, const char* tip);
+  // A row of the panel's control tables (VPluginPanel.cpp), made and stored in its member.
+  vela::gui::VControl* MakeRow(const ControlRow& row);
   Label* MakeInfoLabel(const char* title, int x, int y);
   Dial* MakeNoteDisplay(const char* title, int x, const char* tip);
   void MakeMatrix();
@@ -140,8 +144,24 @@ class VPluginPanel : public vela::gui::VWindow {
   bool EditingCell(int& in, int& out) const;
   // setParameter(index, 0): the engine changes nothing and comes back as RefreshControls(index); the
   // editor tells the host once per burst that the chunk changed.
-  void Notify(int index = 7);
+  void Notify(int index);
   void ControlNotified(vela::gui::VEvent* event);
+  // The rows' actions: the sender's event and the row's parameter (the option switches').
+  void LogoClicked(vela::gui::VEvent* event, int parameter);
+  void OptionSwitched(vela::gui::VEvent* event, int parameter);
+  void ActionPulsed(vela::gui::VEvent* event, int parameter);
+  void CopyClicked(vela::gui::VEvent* event, int parameter);
+  void PasteClicked(vela::gui::VEvent* event, int parameter);
+  void AsInputClicked(vela::gui::VEvent* event, int parameter);
+  void EditingCellChosen(vela::gui::VEvent* event, int parameter);
+  void FocusClicked(vela::gui::VEvent* event, int parameter);
+  void SelectAllClicked(vela::gui::VEvent* event, int parameter);
+  void SelectNoneClicked(vela::gui::VEvent* event, int parameter);
+  void ConversionClicked(vela::gui::VEvent* event, int parameter);
+  void LearnInEvent(vela::gui::VEvent* event, int parameter);
+  void LearnOutEvent(vela::gui::VEvent* event, int parameter);
+  void ChannelClicked(unsigned k);  // channel button k (0..15)
+  static const NotifyRow kNotifyRows[];
   void MatrixChanged(vela::gui::VEvent* event);
   void NavigationMoved(vela::gui::VEvent* event);
   void LearnTick();

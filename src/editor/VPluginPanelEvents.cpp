@@ -6,7 +6,6 @@
 #include "editor/VPluginPanel.h"
 
 #include "editor/VPluginEditor.h"
-#include "engine/VRelaxed.h"
 #include "engine/VSTPlugin.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/matrix/VButtonMatrix128.h"
@@ -16,12 +15,13 @@
 #include "gui/widgets/VImageLabel.h"
 #include "gui/widgets/VLabel.h"
 #include "gui/widgets/VNavigation.h"
+#include "threading/VRelaxed.h"
 #include "threading/VTimer.h"
 
-using vela::engine::AndRelaxed;
-using vela::engine::LoadRelaxed;
-using vela::engine::OrRelaxed;
-using vela::engine::StoreRelaxed;
+using vela::threading::AndRelaxed;
+using vela::threading::LoadRelaxed;
+using vela::threading::OrRelaxed;
+using vela::threading::StoreRelaxed;
 using vela::gui::VEvent;
 
 namespace {
@@ -70,86 +70,141 @@ void VPluginPanel::ParseEvent(VEvent* event) {
   }
 }
 
+// What a notify event of each control does: one row per control, found by the sender's id. The channel
+// buttons (a range of ids) are the one case outside the table.
+struct VPluginPanel::NotifyRow {
+  vela::gui::VControl* (*control)(const VPluginPanel&);
+  void (VPluginPanel::*act)(VEvent* event, int parameter);
+  int parameter;  // for the option switches
+};
+
+namespace {
+using NotifyRow = VPluginPanel::NotifyRow;
+template <auto Member>
+vela::gui::VControl* Field(const VPluginPanel& panel) {
+  return panel.*Member;
+}
+vela::gui::VControl* AsInputButton(const VPluginPanel& panel) {
+  return panel.channelButtons.size() == 17 ? panel.channelButtons[16] : nullptr;
+}
+}  // namespace
+
+const NotifyRow VPluginPanel::kNotifyRows[] = {
+    {&Field<&VPluginPanel::logoLabel>, &VPluginPanel::LogoClicked, 0},
+    {&Field<&VPluginPanel::thruButton>, &VPluginPanel::OptionSwitched, kParamThru},
+    {&Field<&VPluginPanel::clearButton>, &VPluginPanel::ActionPulsed, kParamClear},
+    {&Field<&VPluginPanel::resetButton>, &VPluginPanel::ActionPulsed, kParamReset},
+    {&Field<&VPluginPanel::presetsButton>, &VPluginPanel::OptionSwitched, kParamPresetChange},
+    {&Field<&VPluginPanel::labelsButton>, &VPluginPanel::OptionSwitched, kParamLabels},
+    {&Field<&VPluginPanel::highlightButton>, &VPluginPanel::OptionSwitched, kParamHighlight},
+    {&Field<&VPluginPanel::copyButton>, &VPluginPanel::CopyClicked, 0},
+    {&Field<&VPluginPanel::pasteButton>, &VPluginPanel::PasteClicked, 0},
+    {&AsInputButton, &VPluginPanel::AsInputClicked, 0},
+    {&Field<&VPluginPanel::matrix>, &VPluginPanel::EditingCellChosen, 0},
+    {&Field<&VPluginPanel::focusLabel>, &VPluginPanel::FocusClicked, 0},
+    {&Field<&VPluginPanel::selectAllButton>, &VPluginPanel::SelectAllClicked, 0},
+    {&Field<&VPluginPanel::selectNoneButton>, &VPluginPanel::SelectNoneClicked, 0},
+    {&Field<&VPluginPanel::convertButton>, &VPluginPanel::ConversionClicked, 0},
+    {&Field<&VPluginPanel::learnInButton>, &VPluginPanel::LearnInEvent, 0},
+    {&Field<&VPluginPanel::learnOutButton>, &VPluginPanel::LearnOutEvent, 0},
+};
+
 void VPluginPanel::ControlNotified(VEvent* event) {
   if (!event->sender || !plugin) return;
   const unsigned sender = event->sender->GetId();
-  auto is = [sender](const vela::gui::VControl* control) { return control && control->GetId() == sender; };
-  auto value = [](Button* button) { return button->GetValue() > 0 ? 1.0f : 0.0f; };
-  int in = -1, out = -1;
-
-  if (is(logoLabel)) {
-    logoLabel->Hide();
-  } else if (is(thruButton)) {
-    plugin->setParameterAutomated(2, value(thruButton));
-  } else if (is(clearButton)) {
-    plugin->setParameterAutomated(1, 1.0f);
-    plugin->setParameterAutomated(1, 0.0f);
-  } else if (is(resetButton)) {
-    plugin->setParameterAutomated(0, 1.0f);
-    plugin->setParameterAutomated(0, 0.0f);
-  } else if (is(presetsButton)) {
-    plugin->setParameterAutomated(3, value(presetsButton));
-  } else if (is(labelsButton)) {
-    plugin->setParameterAutomated(4, value(labelsButton));
-  } else if (is(highlightButton)) {
-    plugin->setParameterAutomated(5, value(highlightButton));
-  } else if (is(copyButton)) {
-    plugin->copySelProgram();
-  } else if (is(pasteButton)) {
-    plugin->pasteSelProgram();
-    if (editor) editor->NoteEdit();
-  } else if (channelButtons.size() == 17 && channelButtons[0] && channelButtons[16] &&
-             sender >= channelButtons[0]->GetId() && sender < channelButtons[16]->GetId()) {
-    const unsigned k = sender - channelButtons[0]->GetId();
-    if (k < 16 && EditingCell(in, out)) {
-      uint16_t& mask = plugin->CurrentProgram().channels[in][out];
-      if (channelButtons[k]->GetValue() > 0)
-        OrRelaxed(mask, 1u << k);
-      else
-        AndRelaxed(mask, ~(1u << k));
-      Notify();
+  if (channelButtons.size() == 17 && channelButtons[0] && channelButtons[16] && sender >= channelButtons[0]->GetId() &&
+      sender < channelButtons[16]->GetId()) {
+    ChannelClicked(sender - channelButtons[0]->GetId());
+    return;
+  }
+  for (const NotifyRow& row : kNotifyRows) {
+    const vela::gui::VControl* control = row.control(*this);
+    if (control && control->GetId() == sender) {
+      (this->*row.act)(event, row.parameter);
+      return;
     }
-  } else if (is(channelButtons.size() == 17 ? channelButtons[16] : nullptr)) {
-    if (EditingCell(in, out)) {
-      if (channelButtons[16]->GetValue() > 0) StoreRelaxed(plugin->CurrentProgram().channels[in][out], 0);
-      Notify();
-    }
-  } else if (is(matrix)) {
-    StoreRelaxed(plugin->CurrentProgram().selectedNote, event->value2);
-    Notify();
-  } else if (is(focusLabel)) {
-    if (matrix) matrix->Focus(!(matrix->GetState() & vela::gui::kStateFocused));
-  } else if (is(selectAllButton)) {
-    if (matrix) {
-      matrix->selection.clear();
-      for (int c = 0; c < 128; ++c)
-        for (int r = 0; r < 128; ++r)
-          if (matrix->IsConnected(c, r)) matrix->selection.push_back(vela::gui::VMatrixSelection::Cell(c, r));
-      matrix->DrawAll();
-    }
-  } else if (is(selectNoneButton)) {
-    if (matrix) {
-      matrix->selection.clear();
-      matrix->DrawAll();
-    }
-  } else if (is(convertButton)) {
-    if (EditingCell(in, out)) {
-      uint32_t& word = plugin->CurrentProgram().ccRoutes[in][out >> 5];
-      const bool on = convertButton->GetValue() > 0;
-      if (on)
-        OrRelaxed(word, Bit(out));
-      else
-        AndRelaxed(word, ~Bit(out));
-      // Notes already started as notes end as notes, not as controllers.
-      if (on) plugin->releaseInputNote(in);
-      Notify(8);
-    }
-  } else if (is(learnInButton)) {
-    LearnInClicked();
-  } else if (is(learnOutButton)) {
-    LearnOutClicked();
   }
 }
+
+void VPluginPanel::LogoClicked(VEvent*, int) { logoLabel->Hide(); }
+
+void VPluginPanel::OptionSwitched(VEvent* event, int parameter) {
+  auto* button = static_cast<Button*>(event->sender);
+  plugin->setParameterAutomated(parameter, button->GetValue() > 0 ? 1.0f : 0.0f);
+}
+
+// A push of Clear or Reset: the action on, then off again, both recorded by the host.
+void VPluginPanel::ActionPulsed(VEvent*, int parameter) {
+  plugin->setParameterAutomated(parameter, 1.0f);
+  plugin->setParameterAutomated(parameter, 0.0f);
+}
+
+void VPluginPanel::CopyClicked(VEvent*, int) { plugin->copySelProgram(); }
+
+void VPluginPanel::PasteClicked(VEvent*, int) {
+  plugin->pasteSelProgram();
+  if (editor) editor->NoteEdit();
+}
+
+void VPluginPanel::ChannelClicked(unsigned k) {
+  int in = -1, out = -1;
+  if (k >= 16 || !EditingCell(in, out)) return;
+  uint16_t& mask = plugin->CurrentProgram().channels[in][out];
+  if (channelButtons[k]->GetValue() > 0)
+    OrRelaxed(mask, 1u << k);
+  else
+    AndRelaxed(mask, ~(1u << k));
+  Notify(kNoticeEditingCell);
+}
+
+void VPluginPanel::AsInputClicked(VEvent*, int) {
+  int in = -1, out = -1;
+  if (!EditingCell(in, out)) return;
+  if (channelButtons[16]->GetValue() > 0) StoreRelaxed(plugin->CurrentProgram().channels[in][out], 0);
+  Notify(kNoticeEditingCell);
+}
+
+void VPluginPanel::EditingCellChosen(VEvent* event, int) {
+  StoreRelaxed(plugin->CurrentProgram().selectedNote, event->value2);
+  Notify(kNoticeEditingCell);
+}
+
+void VPluginPanel::FocusClicked(VEvent*, int) {
+  if (matrix) matrix->Focus(!(matrix->GetState() & vela::gui::kStateFocused));
+}
+
+void VPluginPanel::SelectAllClicked(VEvent*, int) {
+  if (!matrix) return;
+  matrix->selection.clear();
+  for (int c = 0; c < 128; ++c)
+    for (int r = 0; r < 128; ++r)
+      if (matrix->IsConnected(c, r)) matrix->selection.push_back(vela::gui::VMatrixSelection::Cell(c, r));
+  matrix->DrawAll();
+}
+
+void VPluginPanel::SelectNoneClicked(VEvent*, int) {
+  if (!matrix) return;
+  matrix->selection.clear();
+  matrix->DrawAll();
+}
+
+void VPluginPanel::ConversionClicked(VEvent*, int) {
+  int in = -1, out = -1;
+  if (!EditingCell(in, out)) return;
+  uint32_t& word = plugin->CurrentProgram().ccRoutes[in][out >> 5];
+  const bool on = convertButton->GetValue() > 0;
+  if (on)
+    OrRelaxed(word, Bit(out));
+  else
+    AndRelaxed(word, ~Bit(out));
+  // Notes already started as notes end as notes, not as controllers.
+  if (on) plugin->releaseInputNote(in);
+  Notify(kNoticeConversion);
+}
+
+void VPluginPanel::LearnInEvent(VEvent*, int) { LearnInClicked(); }
+
+void VPluginPanel::LearnOutEvent(VEvent*, int) { LearnOutClicked(); }
 
 void VPluginPanel::MatrixChanged(VEvent* event) {
   if (!event->data || !plugin) return;
@@ -157,7 +212,7 @@ void VPluginPanel::MatrixChanged(VEvent* event) {
   const int x0 = record->column, y0 = record->row, x1 = record->newColumn, y1 = record->newRow;
   auto inGrid = [](int n) { return n >= 0 && n < kNumNotes; };
   if (record->moved == 0) {
-    plugin->setParameter(10, static_cast<float>(x0) * kNoteScale);
+    plugin->setParameter(kParamReleaseNote, static_cast<float>(x0) * kNoteScale);
     if (editor) editor->NoteEdit();
   } else if (record->moved == 1) {
     if (!inGrid(x0) || !inGrid(y0) || !inGrid(x1) || !inGrid(y1)) return;
@@ -167,7 +222,7 @@ void VPluginPanel::MatrixChanged(VEvent* event) {
     if (converted) OrRelaxed(program.ccRoutes[x1][y1 >> 5], Bit(y1));
     StoreRelaxed(program.channels[x1][y1], LoadRelaxed(program.channels[x0][y0]));
     StoreRelaxed(program.channels[x0][y0], 0);
-    Notify();
+    Notify(kNoticeEditingCell);
   }
 }
 
@@ -192,20 +247,20 @@ void VPluginPanel::LearnTick() {
     if (learnStepPending) {
       learnStepPending = false;
       StoreRelaxed(plugin->learnHaveInput, true);  // the next note played is the output note
-      LearnColour(learnInButton, 4);
+      LearnColour(learnInButton, kColourRed);
       learnInButton->SetValue(0, false);
       learnOutButton->SetValue(1, false);
     }
-    LearnColour(learnOutButton, blinkPhase ? 4 : 26);
+    LearnColour(learnOutButton, blinkPhase ? kColourRed : kColourGrey44);
   } else {
     if (learnStepPending) {
       learnStepPending = false;
       StoreRelaxed(plugin->learnHaveInput, false);
-      LearnColour(learnOutButton, 4);
+      LearnColour(learnOutButton, kColourRed);
       learnOutButton->SetValue(0, false);
       learnInButton->SetValue(1, false);
     }
-    LearnColour(learnInButton, blinkPhase ? 4 : 26);
+    LearnColour(learnInButton, blinkPhase ? kColourRed : kColourGrey44);
   }
   blinkPhase = !blinkPhase;
 }
@@ -236,9 +291,9 @@ void VPluginPanel::MidiLearn(bool start, bool resetColours) {
     blinkPhase = false;
   }
   if (resetColours) {
-    LearnColour(learnInButton, 4);
-    LearnColour(learnOutButton, 4);
-    if (plugin) plugin->setParameter(7, 0.0f);
+    LearnColour(learnInButton, kColourRed);
+    LearnColour(learnOutButton, kColourRed);
+    if (plugin) plugin->setParameter(kNoticeEditingCell, 0.0f);
   }
 }
 
@@ -251,11 +306,7 @@ void VPluginPanel::ResetLearnFields() {
 }
 
 void VPluginPanel::ClearMarkedColumn() {
-  if (!matrix) return;
-  matrix->previousMarkedColumn = matrix->markedColumn;
-  matrix->markedColumn = -1;
-  matrix->DrawHighlightColumn();
-  matrix->previousMarkedColumn = -1;
+  if (matrix) matrix->MarkColumn(-1);
 }
 
 void VPluginPanel::LearnInClicked() {
@@ -306,9 +357,7 @@ void VPluginPanel::LearnCaptured() {
     if (LoadRelaxed(plugin->learnInChannel) != -1) {
       const int note = LoadRelaxed(plugin->learnInNote);
       inputDisplay->SetValue(note + 1, false);
-      matrix->previousMarkedColumn = matrix->markedColumn;
-      matrix->markedColumn = note;
-      matrix->DrawHighlightColumn();
+      matrix->MarkColumn(note);
     }
     return;
   }
@@ -334,12 +383,6 @@ void VPluginPanel::LearnCaptured() {
   OrRelaxed(program.routes[in][outNote >> 5], Bit(outNote));
   if (editor) editor->NoteEdit();
   const int cell = in * 128 + outNote;
-  if (matrix->editCell != cell) {
-    const int old = matrix->editCell;
-    matrix->editCell = cell;
-    if (old != -1) matrix->RefreshArea(static_cast<unsigned>(old));
-    matrix->RefreshArea(static_cast<unsigned>(cell));
-    matrix->SendEvent(vela::gui::kEventNotify, 1, cell, 0.0f, nullptr, matrix, nullptr);
-  }
+  if (matrix->SetEditCell(cell)) matrix->SendEvent(vela::gui::kEventNotify, 1, cell, 0.0f, nullptr, matrix, nullptr);
   ResetLearnFields();
 }

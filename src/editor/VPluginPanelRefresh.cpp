@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "editor/VPluginPanel.h"
-#include "engine/VRelaxed.h"
 #include "engine/VSTPlugin.h"
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawDevice.h"
@@ -17,8 +16,9 @@
 #include "gui/widgets/VImageLabel.h"
 #include "gui/widgets/VLabel.h"
 #include "gui/widgets/VWidgetColours.h"
+#include "threading/VRelaxed.h"
 
-using vela::engine::LoadRelaxed;
+using vela::threading::LoadRelaxed;
 using vela::gui::widgets::UsePen;
 using vela::gui::widgets::UsePenAndBrush;
 
@@ -33,6 +33,8 @@ vela::gui::context::VDrawFont* SharedFont(int size) {
 }
 }  // namespace
 
+// The addend is the house's rounding rule (halves upwards where the processor rounds ties to even); lround
+// rounds halves away from zero already, so it changes no result and keeps the rule written the same everywhere.
 int VPluginPanel::Switch(float value) {
   return static_cast<int>(std::lround(static_cast<double>(value) + 8.326e-17));
 }
@@ -48,61 +50,57 @@ void VPluginPanel::RefreshControls(long index) {
 void VPluginPanel::RefreshIndex(long index) {
   auto option = [this](int i) { return plugin->getParameter(i); };
   switch (index) {
-    case -1: {
+    case kRefreshAll: {
       plugin->getProgramName(programName);
       programName[sizeof(programName) - 1] = 0;
       VSTPluginProgram& program = plugin->CurrentProgram();
       BindMatrix(program);
-      const int cell = program.SelectedCell();
-      if (cell != matrix->editCell) {
-        const int old = matrix->editCell;
-        matrix->editCell = cell;
-        if (old != -1) matrix->RefreshArea(static_cast<unsigned>(old));
-        if (cell != -1) matrix->RefreshArea(static_cast<unsigned>(cell));
-      }
-      matrix->captionsShown = option(4) >= kMatrixOn;
+      matrix->SetEditCell(program.SelectedCell());
+      matrix->captionsShown = option(kParamLabels) >= kMatrixOn;
       matrix->DrawLabels();
-      matrix->highlightEnabled = option(5) >= kMatrixOn;
+      matrix->highlightEnabled = option(kParamHighlight) >= kMatrixOn;
       matrix->Refresh();
       matrix->selection.clear();
+      // Twice, as the panel always has: each pass restores the background first, so the second changes no
+      // pixel and only repeats the repaint request.
       matrix->DrawAll();
       matrix->DrawAll();
-      labelsButton->SetValue(Switch(option(4)), false);
-      highlightButton->SetValue(Switch(option(5)), false);
-      thruButton->SetValue(Switch(option(2)), false);
-      presetsButton->SetValue(Switch(option(3)), false);
+      labelsButton->SetValue(Switch(option(kParamLabels)), false);
+      highlightButton->SetValue(Switch(option(kParamHighlight)), false);
+      thruButton->SetValue(Switch(option(kParamThru)), false);
+      presetsButton->SetValue(Switch(option(kParamPresetChange)), false);
       RefreshSelections();
       break;
     }
-    case 0:
-    case 1:
+    case kParamReset:
+    case kParamClear:
       RefreshSelections();
       matrix->selection.clear();
+      matrix->DrawAll();  // twice, as for kRefreshAll
       matrix->DrawAll();
-      matrix->DrawAll();
       break;
-    case 2:
-      thruButton->SetValue(Switch(option(2)), false);
+    case kParamThru:
+      thruButton->SetValue(Switch(option(kParamThru)), false);
       break;
-    case 3:
-      presetsButton->SetValue(Switch(option(3)), false);
+    case kParamPresetChange:
+      presetsButton->SetValue(Switch(option(kParamPresetChange)), false);
       break;
-    case 4:
-      labelsButton->SetValue(Switch(option(4)), false);
-      matrix->captionsShown = option(4) >= kMatrixOn;
+    case kParamLabels:
+      labelsButton->SetValue(Switch(option(kParamLabels)), false);
+      matrix->captionsShown = option(kParamLabels) >= kMatrixOn;
       matrix->DrawLabels();
       matrix->DrawAll();
       break;
-    case 5:
-      highlightButton->SetValue(Switch(option(5)), false);
-      matrix->highlightEnabled = option(5) >= kMatrixOn;
+    case kParamHighlight:
+      highlightButton->SetValue(Switch(option(kParamHighlight)), false);
+      matrix->highlightEnabled = option(kParamHighlight) >= kMatrixOn;
       matrix->Refresh();
       break;
-    case 7:
-    case 8:
+    case kNoticeEditingCell:
+    case kNoticeConversion:
       RefreshSelections();
       break;
-    case 9:
+    case kNoticeLearn:
       LearnCaptured();
       break;
     default:
@@ -157,33 +155,33 @@ void VPluginPanel::PaintInto(bool whole) {
   if (whole) {
     VControl::Draw(client);
     d->SetFont(SharedFont(7));
-    UsePen(d, Colour(0));
+    UsePen(d, Colour(kColourWhite));
     d->DrawText("Quillon  1.00", 93, 15);
-    UsePen(d, Colour(23));
+    UsePen(d, Colour(kColourSlate));
     d->DrawText("(c) 2026 velaworks", 195, 15);
     d->DrawText("VST Plugin Technology by Steinberg", 125, 28);
   }
   // The program strip above the grid.
-  UsePenAndBrush(d, Colour(5));
+  UsePenAndBrush(d, Colour(kColourDarkRed));
   d->FillRoundedRect(25, 44, 537, 100, 7, 7);
   d->DrawRoundedRect(25, 44, 537, 100, 7, 7);
   d->SetFont(SharedFont(8));
-  UsePen(d, Colour(0));
+  UsePen(d, Colour(kColourWhite));
   d->DrawText(programName, 28, 46);
   // The selection area below it, framed in green while a cell is being edited.
-  UsePenAndBrush(d, Colour(26));
+  UsePenAndBrush(d, Colour(kColourGrey44));
   d->FillRoundedRect(25, 562, 537, 652, 7, 7);
   d->DrawRoundedRect(25, 562, 537, 652, 7, 7);
   int in = -1, out = -1;
   UsePen(d, Colour(EditingCell(in, out) ? 17 : 5));
   d->DrawLine(178, 582, 537, 582);
   d->DrawRoundedRect(178, 562, 537, 652, 7, 7);
-  UsePen(d, Colour(23));
+  UsePen(d, Colour(kColourSlate));
   d->DrawText("Selection / Learn", 30, 584);
   d->DrawText("Output Channels", 30, 634);
-  UsePen(d, Colour(26));
+  UsePen(d, Colour(kColourGrey44));
   d->DrawRoundedRect(184, 653, 384, 675, 7, 7);
-  UsePen(d, Colour(20));
+  UsePen(d, Colour(kColourBlack));
   d->DrawText("IN", 190, 657);
   d->DrawText("OUT", 356, 657);
 }

@@ -7,11 +7,11 @@
 #include "engine/VSTPluginEventQueue.h"
 #include "engine/VSTPluginNoteIndex.h"
 #include "engine/VSTPluginEventList.h"
-#include "engine/VRelaxed.h"
 #include "engine/VSTPluginProgram.h"
 #include "engine/VSTPluginSoundingNote.h"
 #include "shell/VPlugin.h"
 #include "threading/VMutex.h"
+#include "threading/VRelaxed.h"
 
 constexpr int kInQueueSize = 1024;
 constexpr int kOutQueueSize = 4096;
@@ -23,6 +23,25 @@ struct VSTPluginSendEvents {
   VstInt32 numEvents;
   VstIntPtr reserved;
   VstEvent* events[kOutQueueSize];
+};
+
+// The parameter indices. 0..5 are the switches hosts see and automate; the editor passes 7, 8, 9 and 11 to
+// setParameter as notices (the engine changes nothing and they come back as RefreshControls of the same
+// index); 10 releases one input note. RefreshControls(kRefreshAll) brings every control up to date.
+enum VSTPluginParameter : VstInt32 {
+  kRefreshAll = -1,
+  kParamReset = 0,
+  kParamClear = 1,
+  kParamThru = 2,
+  kParamPresetChange = 3,
+  kParamLabels = 4,
+  kParamHighlight = 5,
+  kHostParameterCount = 6,
+  kNoticeEditingCell = 7,  // the editing cell, its channels or its note displays
+  kNoticeConversion = 8,   // the editing cell's controller conversion
+  kNoticeLearn = 9,        // the engine captured a note to learn
+  kParamReleaseNote = 10,  // value * 127: the input note whose sounding outputs end
+  kNoticeSpare = 11,       // accepted, shown nowhere
 };
 
 class VSTPlugin : public VPlugin {
@@ -61,8 +80,6 @@ class VSTPlugin : public VPlugin {
   VstInt32 processEvents(VstEvents* events) override;
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
-  void suspend() override;
-  void resume() override;
 
   // Releases; note-offs go to flushQueue (dropped when it is full, the entries are freed all the same) and
   // are sent in the next cycle after its routed events. edit: all sounding notes, audio thread (end of a
@@ -72,7 +89,7 @@ class VSTPlugin : public VPlugin {
 
   // The current program; a Program Change on the audio thread writes the index (relaxed, any thread).
   VSTPluginProgram& CurrentProgram() { return bank.programs[CurrentProgramIndex()]; }
-  VstInt32 CurrentProgramIndex() const { return vela::engine::LoadRelaxed(curProgram); }
+  VstInt32 CurrentProgramIndex() const { return vela::threading::LoadRelaxed(curProgram); }
   VstInt32 getProgram() override { return CurrentProgramIndex(); }
 
   // --- data, in the order and form the editor and the chunk reader rely on ---

@@ -73,7 +73,3 @@ void VSTPlugin::midiPostProcess() {
     flushQueued = false;
   }
 }
-
-void VSTPlugin::suspend() { VPlugin::suspend(); }
-
-void VSTPlugin::resume() { VPlugin::resume(); }

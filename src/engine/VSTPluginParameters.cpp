@@ -6,13 +6,23 @@
 #include "engine/VSTPlugin.h"
 #include "shell/VEditorInterface.h"
 
-using vela::engine::LoadRelaxed;
-using vela::engine::StoreRelaxed;
+using vela::threading::LoadRelaxed;
+using vela::threading::StoreRelaxed;
 
 namespace {
-constexpr const char* kParameterNames[] = {"AC: Reset",   "AC: Clear",   "OP: Thru",
-                                           "OP: PresetChange", "OP: Labels", "OP: Highlight"};
-constexpr int kHostParameters = 6;
+constexpr const char* kParameterNames[kHostParameterCount] = {"AC: Reset",        "AC: Clear",  "OP: Thru",
+                                                              "OP: PresetChange", "OP: Labels", "OP: Highlight"};
+// The program byte of a global option (kParamPresetChange, kParamLabels, kParamHighlight).
+uint8_t VSTPluginProgram::*GlobalOption(VstInt32 index) {
+  switch (index) {
+    case kParamPresetChange:
+      return &VSTPluginProgram::presetChange;
+    case kParamLabels:
+      return &VSTPluginProgram::labels;
+    default:
+      return &VSTPluginProgram::highlight;
+  }
+}
 }  // namespace
 
 void VSTPlugin::NotifyIndexed(VstInt32 index, bool lockFree) {
@@ -27,17 +37,17 @@ void VSTPlugin::NotifyAll(bool lockFree) {
 float VSTPlugin::getParameter(VstInt32 index) {
   const VSTPluginProgram& p = CurrentProgram();
   switch (index) {
-    case 0:
+    case kParamReset:
       return LoadRelaxed(resetState) ? 1.0f : 0.0f;
-    case 1:
+    case kParamClear:
       return LoadRelaxed(clearState) ? 1.0f : 0.0f;
-    case 2:
+    case kParamThru:
       return LoadRelaxed(p.thru) ? 1.0f : 0.0f;
-    case 3:
+    case kParamPresetChange:
       return LoadRelaxed(p.presetChange) ? 1.0f : 0.0f;
-    case 4:
+    case kParamLabels:
       return LoadRelaxed(p.labels) ? 1.0f : 0.0f;
-    case 5:
+    case kParamHighlight:
       return LoadRelaxed(p.highlight) ? 1.0f : 0.0f;
     default:
       return 0.0f;
@@ -50,7 +60,7 @@ void VSTPlugin::ApplyParameter(VstInt32 index, float value, bool audioThread) {
   if (!(value >= 0.0f && value <= 1.0f)) return;  // also refuses NaN
   const bool on = value > 0.5f;
   switch (index) {
-    case 0:
+    case kParamReset:
       if (on == LoadRelaxed(resetState)) return;
       StoreRelaxed(resetState, on);
       if (on) {
@@ -60,7 +70,7 @@ void VSTPlugin::ApplyParameter(VstInt32 index, float value, bool audioThread) {
         flushPending = true;
       }
       break;
-    case 1:
+    case kParamClear:
       if (on == LoadRelaxed(clearState)) return;
       StoreRelaxed(clearState, on);
       if (on) {
@@ -70,34 +80,31 @@ void VSTPlugin::ApplyParameter(VstInt32 index, float value, bool audioThread) {
         flushPending = true;
       }
       break;
-    case 2: {
+    case kParamThru: {
       VSTPluginProgram& p = CurrentProgram();
       if (on == (LoadRelaxed(p.thru) != 0)) return;
       StoreRelaxed(p.thru, on ? 1 : 0);
       if (!on) flushPending = true;
       break;
     }
-    case 3:
-    case 4:
-    case 5: {
-      const size_t offset = kGlobalOptionsOffset + static_cast<size_t>(index - 3);
-      auto option = [offset](VSTPluginProgram& program) -> uint8_t& {
-        return reinterpret_cast<uint8_t*>(&program)[offset];
-      };
+    case kParamPresetChange:
+    case kParamLabels:
+    case kParamHighlight: {
+      uint8_t VSTPluginProgram::*const option = GlobalOption(index);
       // Written unless every program holds the value already: a program chunk may have given the current
       // program another value than program 0's, and the host's write must still take.
       bool held = true;
-      for (VSTPluginProgram& program : bank.programs) held = held && on == (LoadRelaxed(option(program)) != 0);
+      for (VSTPluginProgram& program : bank.programs) held = held && on == (LoadRelaxed(program.*option) != 0);
       if (held) return;
-      for (VSTPluginProgram& program : bank.programs) StoreRelaxed(option(program), on ? 1 : 0);
+      for (VSTPluginProgram& program : bank.programs) StoreRelaxed(program.*option, on ? 1 : 0);
       break;
     }
-    case 7:
-    case 8:
-    case 9:
-    case 11:
+    case kNoticeEditingCell:
+    case kNoticeConversion:
+    case kNoticeLearn:
+    case kNoticeSpare:
       break;
-    case 10: {
+    case kParamReleaseNote: {
       // Nearest note, exact halves upwards (0.5 gives 64); the product is taken in single precision.
       const float scaled = value * 127.0f;
       releaseInputNote(static_cast<int>(std::lround(scaled)));
@@ -110,11 +117,11 @@ void VSTPlugin::ApplyParameter(VstInt32 index, float value, bool audioThread) {
 }
 
 void VSTPlugin::getParameterName(VstInt32 index, char* text) {
-  std::strcpy(text, index >= 0 && index < kHostParameters ? kParameterNames[index] : "empty");
+  std::strcpy(text, index >= 0 && index < kHostParameterCount ? kParameterNames[index] : "empty");
 }
 
 void VSTPlugin::getParameterDisplay(VstInt32 index, char* text) {
-  if (index >= 0 && index < kHostParameters)
+  if (index >= 0 && index < kHostParameterCount)
     std::strcpy(text, getParameter(index) > 0.5f ? "On" : "Off");
   else
     std::strcpy(text, "empty");

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-using vela::engine::LoadRelaxed;
-using vela::engine::StoreRelaxed;
+using vela::threading::LoadRelaxed;
+using vela::threading::StoreRelaxed;
 
 VSTPluginProgram::VSTPluginProgram() {
   std::memset(name, 0, sizeof(name));

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/VRelaxed.h"
+#include "threading/VRelaxed.h"
 
 constexpr int kNumPrograms = 10;
 constexpr int kNumNotes = 128;
@@ -33,14 +33,14 @@ struct VSTPluginProgram {
 
   // The editing cell, or -1 when the stored value is none or outside the grid (loaded records are not checked).
   int32_t SelectedCell() const {
-    const int32_t cell = vela::engine::LoadRelaxed(selectedNote);
+    const int32_t cell = vela::threading::LoadRelaxed(selectedNote);
     return cell >= 0 && cell < kNumNotes * kNumNotes ? cell : -1;
   }
   bool Route(int input, int output) const {
-    return (vela::engine::LoadRelaxed(routes[input][output >> 5]) >> (output & 31)) & 1u;
+    return (vela::threading::LoadRelaxed(routes[input][output >> 5]) >> (output & 31)) & 1u;
   }
   bool CcRoute(int input, int output) const {
-    return (vela::engine::LoadRelaxed(ccRoutes[input][output >> 5]) >> (output & 31)) & 1u;
+    return (vela::threading::LoadRelaxed(ccRoutes[input][output >> 5]) >> (output & 31)) & 1u;
   }
   // The identity routing with no channel masks and no conversion; or an empty matrix.
   void SetIdentity();
@@ -51,11 +51,6 @@ struct VSTPluginProgram {
   // overlap the record unless it is the record itself.
   void LoadBytes(const unsigned char* bytes);
 };
-
-constexpr size_t kProgramOptionsOffset = 48;
-constexpr size_t kProgramOptionsSize = 10;
-constexpr size_t kGlobalOptionsOffset = 58;
-constexpr size_t kGlobalOptionsSize = 32;
 
 static_assert(sizeof(VSTPluginProgram) == 36960, "program record is 36960 bytes");
 static_assert(offsetof(VSTPluginProgram, thru) == 48, "layout");

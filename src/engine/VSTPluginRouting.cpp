@@ -39,16 +39,16 @@ void VSTPlugin::HandleEvent(const VstMidiEvent& e) {
       }
       return;
     case 0xC0:
-      if (getParameter(3) >= kOptionOn) {
+      if (getParameter(kParamPresetChange) >= kOptionOn) {
         // Program numbers above 9 are swallowed too.
         if (note <= 9) ApplyProgram(note, true);
-      } else if (getParameter(2) >= kOptionOn) {
+      } else if (getParameter(kParamThru) >= kOptionOn) {
         outQueue.push(e);
       }
       return;
     default:
       // Everything else, also events about a routed note, passes unchanged or not at all.
-      if (getParameter(2) >= kOptionOn) outQueue.push(e);
+      if (getParameter(kParamThru) >= kOptionOn) outQueue.push(e);
       return;
   }
 }
@@ -56,7 +56,7 @@ void VSTPlugin::HandleEvent(const VstMidiEvent& e) {
 namespace {
 // Two 32-bit words of a matrix row as one, each read on its own (the editor writes them one by one).
 inline uint64_t RowHalf(const uint32_t* words) {
-  return vela::engine::LoadRelaxed(words[0]) | uint64_t{vela::engine::LoadRelaxed(words[1])} << 32;
+  return vela::threading::LoadRelaxed(words[0]) | uint64_t{vela::threading::LoadRelaxed(words[1])} << 32;
 }
 }  // namespace
 
@@ -80,7 +80,7 @@ void VSTPlugin::RouteNoteOn(const VstMidiEvent& e, int channel, int note) {
       const int bit = __builtin_ctzll(outputs);
       const int m = w * 64 + bit;
       // Each channel mask is read as it is now: an edit on another thread may affect part of one note's outputs.
-      unsigned mask = vela::engine::LoadRelaxed(masks[m]);
+      unsigned mask = vela::threading::LoadRelaxed(masks[m]);
       if (mask == 0) mask = 1u << channel;  // "As Input"
       if ((asController[w] >> bit) & 1u) {
         outQueue.Routed(model, 0xB0, static_cast<unsigned>(m), mask);
@@ -95,14 +95,14 @@ void VSTPlugin::RouteNoteOn(const VstMidiEvent& e, int channel, int note) {
 
 void VSTPlugin::Learn(int channel, int note) {
   // The editor reads and resets these fields on its own threads.
-  if (!vela::engine::LoadRelaxed(learnHaveInput)) {
-    vela::engine::StoreRelaxed(learnInChannel, channel);
-    vela::engine::StoreRelaxed(learnInNote, note);
-    vela::engine::StoreRelaxed(learnHaveInput, true);
+  if (!vela::threading::LoadRelaxed(learnHaveInput)) {
+    vela::threading::StoreRelaxed(learnInChannel, channel);
+    vela::threading::StoreRelaxed(learnInNote, note);
+    vela::threading::StoreRelaxed(learnHaveInput, true);
   } else {
-    vela::engine::StoreRelaxed(learnOutChannel, channel);
-    vela::engine::StoreRelaxed(learnHaveInput, false);
-    vela::engine::StoreRelaxed(learnOutNote, note);
+    vela::threading::StoreRelaxed(learnOutChannel, channel);
+    vela::threading::StoreRelaxed(learnHaveInput, false);
+    vela::threading::StoreRelaxed(learnOutNote, note);
   }
-  ApplyParameter(9, 0.0f, true);  // only tells the editor
+  ApplyParameter(kNoticeLearn, 0.0f, true);  // only tells the editor
 }

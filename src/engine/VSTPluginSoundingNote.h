@@ -15,7 +15,6 @@ struct VSTPluginSoundingNote {
     note = 0xFF;
     active = 0;
   }
-  bool IsFree() const { return channel == 0xFF; }
 };
 
 static_assert(sizeof(VSTPluginSoundingNote) == 259 || sizeof(VSTPluginSoundingNote) == 260,

@@ -10,16 +10,16 @@ namespace vela::shell {
 AEffect* StartPlugin(audioMasterCallback audioMaster, vela::system::VSystemData& sd) {
   if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
 
-  int status = 0;
+  int status = kStartOk;
   VSTPlugin* plugin = nullptr;
   if (!sd.Qualifies(false, false)) {
     sd.ErrorMessage(false, false);
-    status = 2;
+    status = kStartSystemUnsupported;
   } else {
     sd.FeatureMessage();
     plugin = new VSTPlugin(audioMaster, status);
-    if (status == 0) return plugin->getAeffect();
-    if (status == 4) {
+    if (status == kStartOk) return plugin->getAeffect();
+    if (status == kStartRefusedQuietly) {
       delete plugin;
       return nullptr;
     }
@@ -28,10 +28,10 @@ AEffect* StartPlugin(audioMasterCallback audioMaster, vela::system::VSystemData&
   vela::data::datastring<32, char> text;
   text.Append("Failed to load plugin").Append("\n(Reason: ");
   switch (status) {
-    case 2:
+    case kStartSystemUnsupported:
       text.Append("System not supported").Append("\nPlease check the requirements").Append(")");
       break;
-    case 3:
+    case kStartHostUnsupported:
       text.Append("Host not supported (").Append(plugin->PluginHostName()).Append(")").Append(")");
       break;
     default:

@@ -12,6 +12,15 @@ class VGlobals;
 class VEditorInterface;
 class VPlugin;
 
+// The start-up status, passed by reference down the construction chain (the entry point, VSTPlugin,
+// VPlugin, the editor). Any other non-zero value is an internal failure.
+enum VStartStatus : int {
+  kStartOk = 0,
+  kStartSystemUnsupported = 2,  // the requirements test failed
+  kStartHostUnsupported = 3,    // the editor's host identification refused the host
+  kStartRefusedQuietly = 4,     // refused without a message
+};
+
 // Creates the editor object; installed by the plug-in module (the engine library itself links no GUI).
 using VPluginEditorFactory = VEditorInterface* (*)(VPlugin* plugin, VGlobals* globals, int& status);
 

@@ -64,7 +64,7 @@ class EventLog : public vela::gui::VControl {
   void* context = nullptr;
   void ParseEvent(vela::gui::VEvent* e) override {
     SentEvent s{e->type, e->value1, e->value2, {}};
-    if (e->type == 10 && e->data) {
+    if (e->type == vela::gui::kEventConnection && e->data) {
       const auto* r = static_cast<const vela::gui::VMatrixConnection*>(e->data);
       s.record = {r->column, r->row, r->newColumn, r->newRow, r->moved};
     }
@@ -127,9 +127,9 @@ class MatrixTest : public ::testing::Test {
     m.columns = m.rows = 128;
     m.cellWidth = m.cellHeight = 4;
     m.options = 3;
-    m.highlightColour = Colour(3);
-    m.markedColour = Colour(6);
-    m.focusColour = Colour(13);
+    m.highlightColour = Colour(kColourBrown);
+    m.markedColour = Colour(kColourDeepRed);
+    m.focusColour = Colour(kColourGreen);
     m.captionFont = CaptionFont();
     m.captionsShown = false;  // plain black grid; the caption test switches them on
     m.selection.reserve(16384);

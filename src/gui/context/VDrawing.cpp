@@ -238,6 +238,8 @@ void VDrawing::DrawRoundedRect(const Rectangle& r, int ew, int eh) { DrawRounded
 
 void VDrawing::DrawEllipse(int x1, int y1, int x2, int y2) { DrawPie(x1, y1, x2, y2, 0, 360); }
 
+// The outlines of a chord and of a pie are the same arc: X's arc mode only shapes fills, so neither draws its
+// closing line or radii. Kept so: every picture drawn with them looks this way.
 void VDrawing::DrawChord(int x1, int y1, int x2, int y2, int start, int extent) {
   VDrawTarget t(device);
   if (!t || x2 < x1 || y2 < y1) return;

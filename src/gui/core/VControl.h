@@ -70,9 +70,6 @@ constexpr long kControlEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMa
                                    PropertyChangeMask | OwnerGrabButtonMask;
 static_assert(kControlEventMask == 0x163a07f, "control event mask");
 
-// Press within this many milliseconds of the previous press of the same button is a double click.
-constexpr unsigned kDoubleClickMs = 359;
-
 class VIExtended {
  public:
   virtual ~VIExtended() = default;

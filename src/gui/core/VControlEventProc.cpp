@@ -1,6 +1,9 @@
-// VControl::eventProc: one X event of a toolkit window becomes calls of its control's hooks.
+// VControl::eventProc: one X event of a toolkit window becomes calls of its control's hooks. What an input
+// event does to the control's input record is pure code (VInputTranslation.h); here the control is found,
+// the record stored and the hooks called, through one handler per event kind.
 #include <X11/Xutil.h>
 
+#include <array>
 #include <cstring>
 
 #include "gui/core/VControl.h"
@@ -8,7 +11,7 @@
 #include "gui/core/VCursor.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VGuiLock.h"
-#include "gui/core/VKeyTable.h"
+#include "gui/core/VInputTranslation.h"
 #include "gui/core/VXError.h"
 #include "gui/resources/VGlobals.h"
 
@@ -49,93 +52,50 @@ VControl* FindControl(Display* display, Window window) {
   return VControlRegistry::Find(key, window);
 }
 
-int Modifiers3(const bool* f) {
-  return (f[kFlagAlt] ? 4 : 0) + (f[kFlagCtrl] ? 2 : 0) + (f[kFlagShift] ? 1 : 0);
-}
-
 // A hook may delete its control (a dialog closing itself); stop touching it then.
 bool Alive(VControl* control, unsigned long key) { return VControlRegistry::IsLive(key, control); }
 
-int OnKey(VControl* control, XKeyEvent& ev) {
+int OnKey(Display*, VControl* control, XEvent& event) {
   if (!control->Enabled()) return 1;
   VControl* target = VControl::Capture() ? VControl::Capture() : control;
   if (!target->input) return 1;
-  const bool pressed = ev.type == KeyPress;
   char text[20];
   KeySym keysym = NoSymbol;
-  XLookupString(&ev, text, sizeof(text), &keysym, nullptr);
-  const VKeyInfo info = TranslateKeysym(keysym);
-  bool* f = target->input->flags;
-  if (info.modifierFlag >= 0) f[info.modifierFlag] = pressed;
-  target->KeyStateChanged(info.key, pressed, Modifiers3(f), info.keyClass);
+  XLookupString(&event.xkey, text, sizeof(text), &keysym, nullptr);
+  const VKeyTranslation t = TranslateKey(*target->input, keysym, event.type == KeyPress);
+  *target->input = t.after;
+  target->KeyStateChanged(t.info.key, event.type == KeyPress, t.modifiers, t.info.keyClass);
   return 1;
 }
 
-int OnButtonPress(VControl* control, XButtonEvent& ev) {
+// A wheel step goes to the parent instead when the control has both wheel styles.
+int OnWheel(VControl* control, XButtonEvent& ev) {
+  VControl* target = control;
+  if ((control->style & kStyleWheelToParentA) && (control->style & kStyleWheelToParentB)) {
+    target = control->parent;
+    if (!target || !target->Enabled()) return 1;
+  }
+  if (!target->input) return 1;
+  const VTranslation t = TranslateWheel(*target->input, ev.button);
+  *target->input = t.after;
+  const unsigned long key = target->RegistryKey();
+  target->Modifiers(static_cast<int>(ev.state));
+  target->MouseStateChanged(target->input->flags, t.code);
+  if (Alive(target, key)) target->MousePosition(ev.x, ev.y);
+  return 1;
+}
+
+int OnButtonPress(Display*, VControl* control, XEvent& event) {
+  XButtonEvent& ev = event.xbutton;
   SetCursor(control);
   if (!control->Enabled() || !control->input) return 1;
-  VInput* in = control->input;
-  bool* f = in->flags;
-  const unsigned button = ev.button;
-  if (button == 4 || button == 5) {
-    VControl* target = control;
-    if ((control->style & kStyleWheelToParentA) && (control->style & kStyleWheelToParentB)) {
-      target = control->parent;
-      if (!target || !target->Enabled()) return 1;
-    }
-    if (!target->input) return 1;
-    bool* tf = target->input->flags;
-    tf[kFlagWheel] = true;
-    tf[kFlagLeftDown] = tf[kFlagRightDown] = tf[kFlagMiddleDown] = false;
-    tf[kFlagWheelUp] = button == 4;
-    tf[kFlagWheelDown] = button == 5;
-    const unsigned long key = target->RegistryKey();
-    target->Modifiers(static_cast<int>(ev.state));
-    target->MouseStateChanged(tf, kMouseWheel);
-    if (Alive(target, key)) target->MousePosition(ev.x, ev.y);
-    return 1;
-  }
-  int code = -1;
-  if (button == 1) {
-    if (!f[kFlagLeftDown]) code = kMouseLeftPress;
-    f[kFlagLeftDown] = true;
-    f[kFlagRightDown] = f[kFlagMiddleDown] = false;
-  } else if (button == 2) {
-    if (!f[kFlagMiddleDown]) code = kMouseMiddlePress;
-    f[kFlagMiddleDown] = true;
-    f[kFlagRightDown] = false;
-  } else if (button == 3) {
-    if (!f[kFlagRightDown]) code = kMouseRightPress;
-    f[kFlagRightDown] = true;
-    f[kFlagMiddleDown] = false;
-  }
-  int doubleCode = -1;
-  if (in->lastPressTime != 0 && static_cast<unsigned>(ev.time - in->lastPressTime) <= kDoubleClickMs &&
-      static_cast<int>(button) == in->lastButton) {
-    if (button == 1) {
-      if (!f[kFlagLeftDouble]) doubleCode = kMouseLeftDouble;
-      f[kFlagLeftDouble] = true;
-      f[kFlagRightDouble] = f[kFlagMiddleDouble] = false;
-    } else if (button == 2) {
-      if (!f[kFlagMiddleDouble]) doubleCode = kMouseMiddleDouble;
-      f[kFlagMiddleDouble] = true;
-      f[kFlagLeftDouble] = f[kFlagRightDouble] = false;
-    } else if (button == 3) {
-      if (!f[kFlagRightDouble]) doubleCode = kMouseRightDouble;
-      f[kFlagRightDouble] = true;
-      f[kFlagLeftDouble] = f[kFlagMiddleDouble] = false;
-    }
-  }
-  in->lastPressTime = static_cast<unsigned>(ev.time);
-  in->lastButton = static_cast<int>(button);
-  f[kFlagInside] = true;
-  f[kFlagEntered] = f[kFlagLeft] = f[kFlagReleased] = f[kFlagWheel] = false;
+  if (ev.button == 4 || ev.button == 5) return OnWheel(control, ev);
+  const VTranslation t = TranslatePress(*control->input, ev.button, static_cast<unsigned>(ev.time));
+  *control->input = t.after;
+  bool* f = control->input->flags;
   const unsigned long key = control->RegistryKey();
   control->Modifiers(static_cast<int>(ev.state));
-  if (doubleCode >= 0)
-    control->MouseStateChanged(f, doubleCode);
-  else if (code >= 0)
-    control->MouseStateChanged(f, code);
+  if (t.code != kNoMouseCode) control->MouseStateChanged(f, t.code);
   if (!Alive(control, key) || !control->input) return 0;
   if ((control->style & kStyleCaptureOnPress) && !f[kFlagCaptured]) {
     control->MouseSetCapture();
@@ -146,28 +106,22 @@ int OnButtonPress(VControl* control, XButtonEvent& ev) {
   return 0;
 }
 
-int OnButtonRelease(VControl* control, XButtonEvent& ev) {
+int OnButtonRelease(Display*, VControl* control, XEvent& event) {
+  XButtonEvent& ev = event.xbutton;
   if (!control->Enabled()) return 1;
   VControl* target = VControl::Capture() ? VControl::Capture() : control;
   if (!target->input) return 1;
+  const bool wasInside = target->input->flags[kFlagInside];
+  const VTranslation t = TranslateRelease(*target->input);
+  *target->input = t.after;
   bool* f = target->input->flags;
-  const bool wasReleased = f[kFlagReleased];
-  const bool wasInside = f[kFlagInside];
-  f[kFlagReleased] = true;
-  f[kFlagLeftDown] = f[kFlagRightDown] = f[kFlagMiddleDown] = false;
-  f[kFlagLeftDouble] = f[kFlagRightDouble] = f[kFlagMiddleDouble] = false;
-  f[kFlagWheel] = f[kFlagMoving] = false;
-  f[kFlagEntered] = false;
-  if (wasInside) {
-    f[kFlagLeft] = false;
+  if (wasInside)
     SetCursor(control);
-  } else {
-    f[kFlagLeft] = true;
+  else
     FreeCursor(control);
-  }
   const unsigned long key = target->RegistryKey();
   target->Modifiers(static_cast<int>(ev.state));
-  if (!wasReleased) target->MouseStateChanged(f, kMouseRelease);
+  if (t.code != kNoMouseCode) target->MouseStateChanged(f, t.code);
   if (!Alive(target, key) || !target->input) return 0;
   target->MousePosition(ev.x, ev.y);
   if ((target->style & kStyleCaptureOnPress) && f[kFlagCaptured]) {
@@ -177,68 +131,51 @@ int OnButtonRelease(VControl* control, XButtonEvent& ev) {
   return 0;
 }
 
-int OnMotion(VControl* control, XMotionEvent& ev) {
+int OnMotion(Display*, VControl* control, XEvent& event) {
+  XMotionEvent& ev = event.xmotion;
   SetCursor(control);
   if (!control->Enabled()) return 1;
   VControl* target = VControl::Capture() ? VControl::Capture() : control;
   if (!target->input) return 1;
-  bool* f = target->input->flags;
+  const VTranslation t = TranslateMotion(*target->input);
+  *target->input = t.after;
   const unsigned long key = target->RegistryKey();
-  if (f[kFlagInside]) {
-    const bool first = f[kFlagEntered] || !f[kFlagMoving];
-    f[kFlagEntered] = false;
-    f[kFlagMoving] = true;
-    f[kFlagWheel] = false;
-    target->Modifiers(static_cast<int>(ev.state));
-    if (first) target->MouseStateChanged(f, kMouseFirstMotion);
-  } else {
-    f[kFlagEntered] = f[kFlagMoving] = f[kFlagWheel] = false;
-    target->Modifiers(static_cast<int>(ev.state));
-  }
+  target->Modifiers(static_cast<int>(ev.state));
+  if (t.code != kNoMouseCode) target->MouseStateChanged(target->input->flags, t.code);
   if (Alive(target, key) && target->input) target->MousePosition(ev.x, ev.y);
   return 0;
 }
 
-int OnCrossing(VControl* control, XCrossingEvent& ev) {
+int OnCrossing(Display*, VControl* control, XEvent& event) {
+  XCrossingEvent& ev = event.xcrossing;
   const bool enter = ev.type == EnterNotify;
   if (enter)
     SetCursor(control);
   else
     FreeCursor(control);
   if (!control->Enabled() || VControl::Capture() || !control->input) return 1;
-  bool* f = control->input->flags;
-  int code = -1;
+  const VTranslation t = TranslateCrossing(*control->input, enter);
+  *control->input = t.after;
   const bool tooltip = control->tooltipData && (control->state & kStateTooltip);
   const unsigned long key = control->RegistryKey();
-  if (enter) {
-    f[kFlagInside] = true;
-    if (!f[kFlagEntered]) code = kMouseEnter;
-    f[kFlagEntered] = true;
-    f[kFlagLeft] = false;
-    if (tooltip) {
+  if (tooltip) {
+    if (enter) {
       VPoint position = control->TooltipPosition();
       control->ShowTooltip(position);
+    } else {
+      control->HideTooltip();
     }
-  } else {
-    if (!f[kFlagLeft]) code = kMouseLeave;
-    f[kFlagEntered] = f[kFlagInside] = false;
-    f[kFlagLeft] = true;
-    if (tooltip) control->HideTooltip();
   }
   if (!Alive(control, key) || !control->input) return 0;
-  if (!f[kFlagCaptured])
-    f[kFlagLeftDown] = f[kFlagRightDown] = f[kFlagMiddleDown] = f[kFlagLeftDouble] = f[kFlagRightDouble] =
-        f[kFlagMiddleDouble] = false;
-  f[kFlagWheel] = false;
   control->Modifiers(static_cast<int>(ev.state));
-  if (code >= 0) control->MouseStateChanged(f, code);
+  if (t.code != kNoMouseCode) control->MouseStateChanged(control->input->flags, t.code);
   if (!Alive(control, key) || !control->input) return 0;
   control->MousePosition(ev.x, ev.y);
   if (control->style & kStyleOutlinesOnHover) control->RefreshOutlines();
   return 0;
 }
 
-int OnFocusOut(VControl* control) {
+int OnFocusOut(Display*, VControl* control, XEvent&) {
   const unsigned long key = control->RegistryKey();
   if (control->style & kStyleDialog) {
     if (control->input && control->input->flags[kFlagCaptured]) {
@@ -261,7 +198,8 @@ int Painted(Display* display, Paint paint) {
   return 1;
 }
 
-int OnClientMessage(Display* display, VControl* control, XClientMessageEvent& ev) {
+int OnClientMessage(Display* display, VControl* control, XEvent& event) {
+  XClientMessageEvent& ev = event.xclient;
   char* name = nullptr;
   {
     VXErrorTrap trap(display);  // a forged message may name no atom at all
@@ -299,36 +237,90 @@ int OnClientMessage(Display* display, VControl* control, XClientMessageEvent& ev
   return result;
 }
 
-// The kinds the procedure acts on; any other kind is ignored without asking the server (hosts like Ardour
-// call the procedure for every event on their connection, DestroyNotify of gone windows included).
-bool Handled(int type) {
-  switch (type) {
-    case KeyPress:
-    case KeyRelease:
-    case ButtonPress:
-    case ButtonRelease:
-    case MotionNotify:
-    case EnterNotify:
-    case LeaveNotify:
-    case FocusIn:
-    case FocusOut:
-    case Expose:
-    case NoExpose:
-    case UnmapNotify:
-    case MapNotify:
-    case ConfigureNotify:
-    case ClientMessage:
-    case MappingNotify:
-      return true;
-    default:
-      return false;
-  }
+int OnFocusIn(Display*, VControl* control, XEvent&) {
+  control->Focussing(true);
+  if (control->globals && control->PointerInside()) SetCursor(control);
+  return 0;
 }
+
+int OnExpose(Display* display, VControl* control, XEvent& event) {
+  if (control->state & kStateMapped) {
+    XEvent more;
+    while (XCheckTypedWindowEvent(display, event.xany.window, Expose, &more)) {
+    }
+    const VRect whole = control->client;
+    control->Draw(whole);
+    XFlush(display);
+  }
+  return 0;
+}
+
+int OnNoExpose(Display*, VControl*, XEvent&) { return 1; }
+
+int OnUnmap(Display*, VControl* control, XEvent&) {
+  if (control->globals && control->parent && control->parent->PointerInside()) SetCursor(control);
+  control->state &= ~kStateMapped;
+  return 0;
+}
+
+int OnMap(Display*, VControl* control, XEvent&) {
+  if (control->globals && control->PointerInside()) SetCursor(control);
+  control->state |= kStateMapped;
+  return 0;
+}
+
+// Only the last of the queued configurations of the window counts.
+int OnConfigure(Display* display, VControl* control, XEvent& event) {
+  XConfigureEvent last = event.xconfigure;
+  XEvent more;
+  while (XCheckTypedWindowEvent(display, event.xany.window, ConfigureNotify, &more)) last = more.xconfigure;
+  event.xconfigure = last;
+  control->frame = VRect(last.x, last.y, last.x + last.width, last.y + last.height);
+  control->client = VRect(0, 0, last.width, last.height);
+  return 0;
+}
+
+int OnMapping(Display*, VControl*, XEvent& event) {
+  if (event.xmapping.request == MappingModifier || event.xmapping.request == MappingKeyboard) {
+    XRefreshKeyboardMapping(&event.xmapping);
+    return 1;
+  }
+  return 0;
+}
+
+// One handler per event kind the procedure acts on, indexed by the event's type; a kind without one is
+// ignored without asking the server (hosts like Ardour call the procedure for every event on their
+// connection, DestroyNotify of gone windows included).
+using Handler = int (*)(Display*, VControl*, XEvent&);
+
+constexpr std::array<Handler, LASTEvent> MakeHandlers() {
+  std::array<Handler, LASTEvent> h{};
+  h[KeyPress] = h[KeyRelease] = &OnKey;
+  h[ButtonPress] = &OnButtonPress;
+  h[ButtonRelease] = &OnButtonRelease;
+  h[MotionNotify] = &OnMotion;
+  h[EnterNotify] = h[LeaveNotify] = &OnCrossing;
+  h[FocusIn] = &OnFocusIn;
+  h[FocusOut] = &OnFocusOut;
+  h[Expose] = &OnExpose;
+  h[NoExpose] = &OnNoExpose;
+  h[UnmapNotify] = &OnUnmap;
+  h[MapNotify] = &OnMap;
+  h[ConfigureNotify] = &OnConfigure;
+  h[ClientMessage] = &OnClientMessage;
+  h[MappingNotify] = &OnMapping;
+  return h;
+}
+
+constexpr std::array<Handler, LASTEvent> kHandlers = MakeHandlers();
+
+Handler HandlerOf(int type) { return type >= 0 && type < LASTEvent ? kHandlers[type] : nullptr; }
 
 }  // namespace
 
 int VControl::eventProc(XEvent* event) {
-  if (!event || !Handled(event->type)) return 0;
+  const Handler handler = event ? HandlerOf(event->type) : nullptr;
+  if (!handler) return 0;
   // An event read from the plug-in's own connection (its own drain, a modal loop) is handled on that
   // connection, also while a host's display is adopted: its window lives there.
   Display* own = LoadTimeDisplay();
@@ -345,67 +337,7 @@ int VControl::eventProc(XEvent* event) {
   VControl* control = FindControl(display, w);
   if (!control) return 0;
 
-  switch (event->type) {
-    case KeyPress:
-    case KeyRelease:
-      return OnKey(control, event->xkey);
-    case ButtonPress:
-      return OnButtonPress(control, event->xbutton);
-    case ButtonRelease:
-      return OnButtonRelease(control, event->xbutton);
-    case MotionNotify:
-      return OnMotion(control, event->xmotion);
-    case EnterNotify:
-    case LeaveNotify:
-      return OnCrossing(control, event->xcrossing);
-    case FocusIn:
-      control->Focussing(true);
-      if (control->globals && control->PointerInside()) SetCursor(control);
-      return 0;
-    case FocusOut:
-      return OnFocusOut(control);
-    case Expose:
-      if (control->state & kStateMapped) {
-        XEvent more;
-        while (XCheckTypedWindowEvent(display, w, Expose, &more)) {
-        }
-        const VRect whole = control->client;
-        control->Draw(whole);
-        XFlush(display);
-      }
-      return 0;
-    case NoExpose:
-      return 1;
-    case UnmapNotify:
-      if (control->globals && control->parent &&
-          control->parent->PointerInside())
-        SetCursor(control);
-      control->state &= ~kStateMapped;
-      return 0;
-    case MapNotify:
-      if (control->globals && control->PointerInside()) SetCursor(control);
-      control->state |= kStateMapped;
-      return 0;
-    case ConfigureNotify: {
-      XConfigureEvent last = event->xconfigure;
-      XEvent more;
-      while (XCheckTypedWindowEvent(display, w, ConfigureNotify, &more)) last = more.xconfigure;
-      event->xconfigure = last;
-      control->frame = VRect(last.x, last.y, last.x + last.width, last.y + last.height);
-      control->client = VRect(0, 0, last.width, last.height);
-      return 0;
-    }
-    case ClientMessage:
-      return OnClientMessage(display, control, event->xclient);
-    case MappingNotify:
-      if (event->xmapping.request == MappingModifier || event->xmapping.request == MappingKeyboard) {
-        XRefreshKeyboardMapping(&event->xmapping);
-        return 1;
-      }
-      return 0;
-    default:
-      return 0;
-  }
+  return handler(display, control, *event);
 }
 
 }  // namespace vela::gui

@@ -43,6 +43,9 @@ enum VMouseCode : int {
   kMouseCapture = 17,
 };
 
+// Press within this many milliseconds of the previous press of the same button is a double click.
+constexpr unsigned kDoubleClickMs = 359;
+
 // Key-state word bits (UpdateModifiers).
 enum : int { kKeyStateShift = 0x1, kKeyStateCtrl = 0x4, kKeyStateAlt = 0x8 };
 

@@ -34,7 +34,8 @@ VMessageDialog::VMessageDialog()
   message.Clear(false);
   titleText.Clear(false);
   EnableEventHandler(kEventNotify);
-  SetColours(C(24), C(24), C(20), C(2), C(0), C(0), C(0));
+  SetColours(C(kColourPanel), C(kColourPanel), C(kColourBlack), C(kColourOrange), C(kColourWhite), C(kColourWhite),
+             C(kColourWhite));
   messageFont = new context::VDrawFont(7, false, false, false, nullptr);
   titleFont = new context::VDrawFont(10, true, false, false, nullptr);
 
@@ -44,23 +45,26 @@ VMessageDialog::VMessageDialog()
 
   titleLabel = new Label(g, this, nextId(), ChildTitle(this, " - TitleLabel").c_str(), 0, 10, 10, kWidth - 20, 30,
                          parentWindow, false);
-  titleLabel->SetColours(C(24), C(24), C(20), C(2), C(2), C(2), C(2));
+  titleLabel->SetColours(C(kColourPanel), C(kColourPanel), C(kColourBlack), C(kColourOrange), C(kColourOrange),
+                         C(kColourOrange), C(kColourOrange));
   titleLabel->SetLabel("", titleFont, 0);
-  titleLabel->SetLabelColours(C(0), C(0));
+  titleLabel->SetLabelColours(C(kColourWhite), C(kColourWhite));
 
   messageLabel = new Label(g, this, nextId(), ChildTitle(this, " - MessageLabel").c_str(), 0, 10, 40, kWidth - 20,
                            kHeight - 90, parentWindow, false);
-  messageLabel->SetColours(C(24), C(24), C(20), C(2), C(0), C(0), C(0));
+  messageLabel->SetColours(C(kColourPanel), C(kColourPanel), C(kColourBlack), C(kColourOrange), C(kColourWhite),
+                           C(kColourWhite), C(kColourWhite));
   messageLabel->SetLabel("", messageFont, 0);
-  messageLabel->SetLabelColours(C(0), C(0));
+  messageLabel->SetLabelColours(C(kColourWhite), C(kColourWhite));
 
   okButton = new Button(g, this, nextId(), ChildTitle(this, " - MessageButton").c_str(), kRounded, kWidth / 2 - 20,
                         kHeight - 40, 40, 20, parentWindow, false);
-  okButton->SetColours(C(26), C(23), C(24), C(2), C(20), C(0), C(0));
+  okButton->SetColours(C(kColourGrey44), C(kColourSlate), C(kColourPanel), C(kColourOrange), C(kColourBlack),
+                       C(kColourWhite), C(kColourWhite));
   okButton->SetLabel("OK", titleFont, 0);
-  okButton->SetLabelColours(C(0), C(19));
+  okButton->SetLabelColours(C(kColourWhite), C(kColourGrey));
   okButton->SetType(kTriggerType);
-  okButton->SetHoverColours(C(23), C(23));
+  okButton->SetHoverColours(C(kColourSlate), C(kColourSlate));
   okButton->AddEventListener(this, kEventNotify);
 
   for (VControl* child : {static_cast<VControl*>(titleLabel), static_cast<VControl*>(messageLabel),

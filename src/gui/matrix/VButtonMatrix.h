@@ -71,6 +71,11 @@ class VButtonMatrix : public VWindow {
   virtual void DrawLabels() {}
   virtual void DrawHighlight();
   virtual void DrawHighlightColumn();
+  // The editing cell becomes index (-1: none); the old and the new cell are repainted. Sends no event;
+  // false when it was that cell already (nothing repainted).
+  bool SetEditCell(int index);
+  // column (-1: none) is marked in the marked colour; the column marked before is repainted plain.
+  void MarkColumn(int column);
   virtual bool IsConnected(int column, int row) = 0;
   virtual void SetConnection(int column, int row) = 0;
   virtual void ResetConnection(int column, int row, bool keepChannels) = 0;

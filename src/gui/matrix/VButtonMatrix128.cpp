@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/VRelaxed.h"
 #include "gui/context/VDrawing.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/resources/VStaticData.h"
+#include "threading/VRelaxed.h"
 
 namespace vela::gui {
 
@@ -32,7 +32,7 @@ void VButtonMatrix128::Bind(uint32_t (*routes)[4], uint16_t (*channels)[kNotes])
 bool VButtonMatrix128::IsConnected(int column, int row) {
   if (column < 0 || column >= kNotes || row < 0 || row >= kNotes) return false;
   const uint32_t* word = routeWords[column][row >> 5];
-  return word && ((vela::engine::LoadRelaxed(*word) >> (row & 31)) & 1u);
+  return word && ((vela::threading::LoadRelaxed(*word) >> (row & 31)) & 1u);
 }
 
 void VButtonMatrix128::Changed(int column, int row) {
@@ -45,9 +45,9 @@ void VButtonMatrix128::SetConnection(int column, int row) {
   if (column < 0 || column >= kNotes || row < 0 || row >= kNotes) return;
   uint32_t* word = routeWords[column][row >> 5];
   if (!word) return;
-  vela::engine::OrRelaxed(*word, 1u << (row & 31));
+  vela::threading::OrRelaxed(*word, 1u << (row & 31));
   uint16_t* mask = channelMasks[column * kNotes + row];
-  if (editEnabled && mask) vela::engine::StoreRelaxed(*mask, 0);
+  if (editEnabled && mask) vela::threading::StoreRelaxed(*mask, 0);
   Changed(column, row);
 }
 
@@ -55,9 +55,9 @@ void VButtonMatrix128::ResetConnection(int column, int row, bool keepChannels) {
   if (column < 0 || column >= kNotes || row < 0 || row >= kNotes) return;
   uint32_t* word = routeWords[column][row >> 5];
   if (!word) return;
-  vela::engine::AndRelaxed(*word, ~(1u << (row & 31)));
+  vela::threading::AndRelaxed(*word, ~(1u << (row & 31)));
   uint16_t* mask = channelMasks[column * kNotes + row];
-  if (editEnabled && !keepChannels && mask) vela::engine::StoreRelaxed(*mask, 0);
+  if (editEnabled && !keepChannels && mask) vela::threading::StoreRelaxed(*mask, 0);
   Changed(column, row);
 }
 

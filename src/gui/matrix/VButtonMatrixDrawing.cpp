@@ -162,6 +162,13 @@ void VButtonMatrix::DrawHighlightColumn() {
   Refresh();
 }
 
+void VButtonMatrix::MarkColumn(int column) {
+  previousMarkedColumn = markedColumn;
+  markedColumn = column;
+  DrawHighlightColumn();
+  previousMarkedColumn = -1;
+}
+
 // One band: its outline, or a line where it has no width or no height (with the 1-pixel pen a band of
 // neither draws nothing, so the first erase of a drag that has not moved yet changes nothing).
 void VButtonMatrix::DrawBand(const Rect& r) {

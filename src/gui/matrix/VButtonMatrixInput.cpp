@@ -59,18 +59,22 @@ void VButtonMatrix::UpdateHighlight(int column, int row) {
   DrawHighlight();
 }
 
-void VButtonMatrix::MakeEditing(int index) {
+bool VButtonMatrix::SetEditCell(int index) {
   const int old = editCell;
+  if (index == old) return false;
   editCell = index;
   if (old != -1) RefreshArea(static_cast<unsigned>(old));
-  if (editCell != -1) RefreshArea(static_cast<unsigned>(editCell));
+  if (index != -1) RefreshArea(static_cast<unsigned>(index));
+  return true;
+}
+
+void VButtonMatrix::MakeEditing(int index) {
+  SetEditCell(index);
   SendEvent(kEventNotify, 1, editCell, 0.0f, nullptr, this, nullptr);
 }
 
 void VButtonMatrix::DropEditing() {
-  const int old = editCell;
-  editCell = -1;
-  RefreshArea(static_cast<unsigned>(old));
+  SetEditCell(-1);
   SendEvent(kEventNotify, 1, -1, 0.0f, nullptr, this, nullptr);
 }
 

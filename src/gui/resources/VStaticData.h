@@ -8,12 +8,46 @@
 #include "gui/context/VDrawLists.h"
 #include "threading/VMutex.h"
 
+// Entries of the standard colour table, by what they show (the numbers are the table's fixed order).
+enum VColourEntry : int {
+  kColourWhite = 0,        // 255, 255, 255
+  kColourYellow = 1,       // 255, 255, 0
+  kColourOrange = 2,       // 255, 128, 0
+  kColourBrown = 3,        // 128, 64, 0
+  kColourRed = 4,          // 255, 0, 0
+  kColourDarkRed = 5,      // 100, 0, 0
+  kColourDeepRed = 6,      // 64, 0, 0
+  kColourMagenta = 7,      // 255, 0, 255
+  kColourViolet = 8,       // 128, 0, 255
+  kColourLavender = 9,     // 172, 128, 255
+  kColourBlue = 10,        // 0, 0, 255
+  kColourSkyBlue = 11,     // 0, 128, 255
+  kColourCyan = 12,        // 0, 255, 255
+  kColourGreen = 13,       // 0, 255, 0
+  kColourMidGreen = 14,    // 0, 128, 0
+  kColourDarkGreen = 15,   // 0, 64, 0
+  kColourChartreuse = 16,  // 128, 255, 0
+  kColourLime = 17,        // 192, 255, 0
+  kColourCream = 18,       // 255, 236, 200
+  kColourGrey = 19,        // 128, 128, 128
+  kColourBlack = 20,       // 0, 0, 0
+  kColourSand = 21,        // 247, 231, 168
+  kColourStraw = 22,       // 236, 213, 123
+  kColourSlate = 23,       // 138, 145, 150
+  kColourPanel = 24,       // 77, 81, 84
+  kColourGrey22 = 25,      // 22, 22, 22
+  kColourGrey44 = 26,      // 44, 44, 44
+  kColourGrey66 = 27,      // 66, 66, 66
+  kColourGrey90 = 28,      // 90, 90, 90
+  kColourEntries = 29,
+};
+
 // Flags of VStaticData::FindFont.
 enum VFontFlags : int { kFontBold = 0x1, kFontItalic = 0x2 };
 
 class VStaticData {
  public:
-  static constexpr int kColourCount = 29;
+  static constexpr int kColourCount = kColourEntries;
 
   VStaticData();
   ~VStaticData() = default;

@@ -201,23 +201,18 @@ void VButton<V>::MouseStateChanged(bool*, int code) {
   if (!this->interactive) return;
   switch (code) {
     case kMouseEnter:
-      hovered = true;
-      this->RefreshOutlines();
-      break;
     case kMouseFirstMotion:
-      if (!hovered) {
-        hovered = true;
-        this->RefreshOutlines();
-      }
+      if (this->HoverAfter(code, true)) this->RefreshOutlines();
       break;
     case kMouseLeave:
       if ((type & kButtonMomentary) && value == 1) Toggle();
-      hovered = false;
+      this->HoverAfter(code, false);
       this->RefreshOutlines();
       break;
+    // A press marks the button hovered; what the press changes repaints it.
     case kMouseLeftPress:
     case kMouseLeftDouble:
-      hovered = true;
+      this->HoverAfter(code, true);
       if (type & kButtonTrigger) {
         Toggle();
         value = 0;
@@ -230,12 +225,12 @@ void VButton<V>::MouseStateChanged(bool*, int code) {
       break;
     case kMouseRightPress:
     case kMouseRightDouble:
-      hovered = true;
+      this->HoverAfter(code, true);
       if (type & kButtonTrigger) Trigger(3);
       break;
     case kMouseMiddlePress:
     case kMouseMiddleDouble:
-      hovered = true;
+      this->HoverAfter(code, true);
       if (type & kButtonTrigger) Trigger(2);
       break;
     case kMouseRelease:

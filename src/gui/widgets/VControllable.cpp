@@ -125,34 +125,7 @@ void VControllable<T, V>::SendControlEvent() {
 template <typename T, bool V>
 void VControllable<T, V>::MouseStateChanged(bool* state, int code) {
   Base::MouseStateChanged(state, code);
-  switch (code) {
-    case kMouseEnter:
-      hovered = true;
-      this->RefreshOutlines();
-      break;
-    case kMouseFirstMotion:
-    case kMouseLeftPress:
-    case kMouseRightPress:
-    case kMouseMiddlePress:
-    case kMouseLeftDouble:
-    case kMouseRightDouble:
-    case kMouseMiddleDouble:
-      if (!hovered) {
-        hovered = true;
-        this->RefreshOutlines();
-      }
-      break;
-    case kMouseLeave:
-      hovered = false;
-      this->RefreshOutlines();
-      break;
-    case kMouseRelease:
-      hovered = state && state[kFlagInside];
-      this->RefreshOutlines();
-      break;
-    default:
-      break;
-  }
+  if (HoverAfter(code, state && state[kFlagInside])) this->RefreshOutlines();
 }
 
 template class VControllable<int, false>;

@@ -32,7 +32,8 @@ VDial<T>::VDial(VGlobals* g, VControl* p, unsigned controlId, const char* text, 
       specialValue(0),
       specialColour(0) {
   this->SetValueRange(0, 128, 0);
-  this->SetControlColours(TableColour(4), TableColour(4), TableColour(0), TableColour(10));
+  this->SetControlColours(TableColour(kColourRed), TableColour(kColourRed), TableColour(kColourWhite),
+                          TableColour(kColourBlue));
   this->valueColour = context::VCOL(0, 255, 255);
   this->handleRect = VRect(0, 0, width, height);
   this->handleZone = VRect(0, 0, width, height);

@@ -81,13 +81,14 @@ void VNavigation::LoadControls(VToolTip* tooltip) {
     arrowTitle.Append(spec.titleSuffix);
     const unsigned arrowId = globals ? static_cast<unsigned>(globals->NextId()) : 0u;
     auto* arrow = new Arrow(globals, this, arrowId, arrowTitle.Text(), 0, spec.column * q, spec.row * r, q, r);
-    arrow->SetColours(TableColour(20), TableColour(2), TableColour(20), TableColour(0), TableColour(0),
-                      TableColour(0), TableColour(0));
+    arrow->SetColours(TableColour(kColourBlack), TableColour(kColourOrange), TableColour(kColourBlack),
+                      TableColour(kColourWhite), TableColour(kColourWhite), TableColour(kColourWhite),
+                      TableColour(kColourWhite));
     arrow->SetLabel(spec.label, font, 0);
-    arrow->SetLabelColours(TableColour(0), TableColour(19));
-    arrow->SetLabelColourActive(TableColour(20));
+    arrow->SetLabelColours(TableColour(kColourWhite), TableColour(kColourGrey));
+    arrow->SetLabelColourActive(TableColour(kColourBlack));
     arrow->SetType(kButtonMomentary | kButtonNotifyOff2);
-    arrow->SetHoverColours(TableColour(0), TableColour(0));
+    arrow->SetHoverColours(TableColour(kColourWhite), TableColour(kColourWhite));
     arrow->AddEventListener(this, kEventNotify);
     Text tip(tooltipText);
     tip.Append(spec.tooltipSuffix);
@@ -151,7 +152,7 @@ void VNavigation::Redraw() {
     drawing->SetDevice(bufferDevice);
     UsePenAndBrush(drawing, background);
     drawing->FillRect(0, 0, w, h);
-    UsePenAndBrush(drawing, TableColour(20));
+    UsePenAndBrush(drawing, TableColour(kColourBlack));
     drawing->FillPie(0, 0, 2 * q, 2 * r, 90, 180);
     drawing->FillPie(q, 0, w, 2 * r, 0, 90);
     drawing->FillPie(0, r, 2 * q, h, 180, 270);

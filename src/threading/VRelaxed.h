@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-namespace vela::engine {
+namespace vela::threading {
 
 template <typename T>
 inline T LoadRelaxed(const T& word) {
@@ -32,9 +32,4 @@ inline T AndRelaxed(T& word, V bits) {
   return __atomic_fetch_and(&word, static_cast<T>(bits), __ATOMIC_RELAXED);
 }
 
-template <typename T, typename V>
-inline T XorRelaxed(T& word, V bits) {
-  return __atomic_fetch_xor(&word, static_cast<T>(bits), __ATOMIC_RELAXED);
-}
-
-}  // namespace vela::engine
+}  // namespace vela::threading
