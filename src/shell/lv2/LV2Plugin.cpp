@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/VRelaxed.h"
+#include "threading/VRelaxed.h"
 #include "platform/lv2/LV2Features.h"
 #include "shell/VInfo.h"
 #include "system/VSystemData.h"
@@ -19,6 +19,9 @@ namespace quillon::lv2 {
 
 namespace {
 constexpr VstInt32 kHostVersion = 2400;
+
+// One switch port per parameter hosts see, in the parameters' order.
+static_assert(kSwitchCount == kHostParameterCount, "a switch port for every host parameter");
 
 // The output port's rsz:minimumSize (quillon.ttl) holds the engine's whole output of one cycle.
 static_assert(QUILLON_LV2_MIDI_OUT_BYTES >= sizeof(LV2_Atom_Sequence) + kOutQueueSize * vela::lv2::SequenceEventBytes(3),
@@ -30,7 +33,7 @@ float SwitchValue(float portValue) { return portValue > 0.5f ? 1.0f : 0.0f; }
 void CopyRelaxed(const void* from, unsigned char* to, size_t bytes) {
   const auto* words = static_cast<const uint32_t*>(from);
   for (size_t i = 0; i < bytes / 4; ++i) {
-    const uint32_t w = vela::engine::LoadRelaxed(words[i]);
+    const uint32_t w = vela::threading::LoadRelaxed(words[i]);
     std::memcpy(to + 4 * i, &w, 4);
   }
 }
