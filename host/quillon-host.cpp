@@ -1,5 +1,5 @@
-// quillon-host: a small VST 2.x host on the command line. Each sub-command lives in host/lib; add a
-// command by adding its entry to this table.
+// quillon-host: a small VST 2.x host on the command line. Each sub-command lives in host/lib/commands;
+// add a command by adding its entry to this table.
 #include <iostream>
 #include <vector>
 

@@ -114,6 +114,7 @@ TEST(LiveEditor, TopLevelWindowClosesTheClientOnWindowCloseAndOnSigterm) {
   }
   XCloseDisplay(display);
   std::remove(bank.c_str());
+  std::remove((bank + ".lock").c_str());
   rmdir((config + "/quillon").c_str());
   rmdir(config.c_str());
 }
@@ -241,6 +242,7 @@ TEST(LiveEditor, ClickOnAMatrixCellRoutesTheNextNoteThereToo) {
   XCloseDisplay(display);
   const std::string bank = config + "/quillon/live.fxb";
   std::remove(bank.c_str());
+  std::remove((bank + ".lock").c_str());
   rmdir((config + "/quillon").c_str());
   rmdir(config.c_str());
 }

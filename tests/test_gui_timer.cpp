@@ -10,6 +10,7 @@
 
 #include "gui/core/VControl.h"
 #include "gui/resources/VGlobals.h"
+#include "threading/VThread.h"
 #include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 
@@ -140,18 +141,22 @@ TEST(Timer, ControlBeingDestroyedGetsNothingButTheTimerRuns) {
 }
 
 TEST(Timer, AListenerMayStopAndDeleteItsOwnTimer) {
-  // Nothing tells when a self-stopped thread has finished its last call: keep what it touches alive.
+  // Kept alive whatever happens below: the self-stopped thread touches them until it has ended.
   static VControl control;
   static TickListener listener;
   control.AddEventListener(&listener, kEventTimer);
   auto* timer = new VTimer(&control, 1, 0);
   std::atomic<bool> deleted{false};
   listener.onTick = [&] {
-    if (!deleted.exchange(true)) delete timer;  // on the timer's own thread
+    if (deleted.load()) return;
+    delete timer;  // on the timer's own thread
+    deleted.store(true);
   };
   timer->Start(10);
-  ASSERT_TRUE(WaitFor([&] { return deleted.load() && !listener.inside.load(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitFor([&] { return deleted.load(); }));
+  // The thread could not join itself: it is on the abandoned list, and joining it waits until it has ended.
+  EXPECT_EQ(vela::threading::VThread::JoinAbandoned(), 1);
+  EXPECT_FALSE(listener.inside.load());
   EXPECT_EQ(listener.Count(), 1u);
   listener.onTick = nullptr;
 }
@@ -229,7 +234,10 @@ class IdleTest : public ::testing::Test {
     ASSERT_FALSE(VTimerIdle::IdleThreadRunning());
     ASSERT_EQ(VTimerIdle::IdleFunctionCount(), 0u);
   }
-  void TearDown() override { VTimerIdle::Shutdown(); }
+  void TearDown() override {
+    VTimerIdle::Shutdown();
+    vela::threading::VThread::JoinAbandoned();  // an idle thread that stopped itself
+  }
   void (*function)(void*) = &IdleProbe::Call;
 };
 

@@ -436,6 +436,7 @@ TEST(LiveCommand, WithoutAServerSaysSoInOneLineAndFails) {
   const std::string previous = saved ? saved : "";
   setenv("JACK_DEFAULT_SERVER", ("quillon-none-" + std::to_string(getpid())).c_str(), 1);
   TempDir dir("quillon-live");
+  dir.File("bank.fxb.lock");
   std::string out, err;
   const int rc = RunCommand(LiveCommand(), {"--no-editor", "--bank", dir.path + "/bank.fxb", quillon::test::PluginPath()},
                             &out, &err);

@@ -351,7 +351,7 @@ TEST_F(Lv2, RestoreOnAnotherThreadWhileRunGoesOnLeavesNoNoteHanging) {
   ApplyPreset(*p, "demo");
   const StateMap demo = p->Save();
   const StateMap defaults = Make()->Save();
-  Watchdog watchdog("restore while run goes on", std::chrono::seconds(120));
+  Watchdog watchdog(120, "restore while run goes on");
 
   std::atomic<bool> restoring{true};
   std::atomic<int> cycles{0};

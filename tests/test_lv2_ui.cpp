@@ -165,7 +165,7 @@ class Lv2Ui : public ::testing::Test {
 };
 
 TEST_F(Lv2Ui, TheEditorInTheHostsWindowEditsTheStateAndWritesThePorts) {
-  Watchdog watchdog("the embedded editor", std::chrono::seconds(60));
+  Watchdog watchdog(60, "the embedded editor");
   ASSERT_TRUE(host->MakeParent());
   ASSERT_TRUE(host->Open());
   const Window widget = host->Widget();
@@ -212,7 +212,7 @@ TEST_F(Lv2Ui, TheEditorInTheHostsWindowEditsTheStateAndWritesThePorts) {
 }
 
 TEST_F(Lv2Ui, ManyOpeningsLeaveNoThreadWindowOrConnectionBehind) {
-  Watchdog watchdog("UI create/destroy cycles", std::chrono::seconds(240));
+  Watchdog watchdog(240, "UI create/destroy cycles");
   // The first opening loads the UI module and the toolkit: what it leaves is the baseline.
   ASSERT_TRUE(host->MakeParent());
   ASSERT_TRUE(host->Open());

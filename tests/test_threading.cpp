@@ -53,7 +53,7 @@ void* Forever(void* argument) {
 
 }  // namespace
 
-TEST(VThread, StartRunsTheRoutineDetached) {
+TEST(VThread, StartRunsTheRoutine) {
   Flag flag;
   VThread thread(2);
   EXPECT_FALSE(thread.IsRunning());
@@ -91,6 +91,63 @@ TEST(VThread, RestartAndCancel) {
   EXPECT_FALSE(thread.IsRunning());
   thread.Cancel();  // cancelling twice is harmless
   EXPECT_FALSE(thread.IsRunning());
+}
+
+// Whoever stops a thread waits until it has ended: the module may be unloaded right after.
+TEST(VThread, StoppingReturnsOnlyOnceTheThreadHasEnded) {
+  const int live = VThread::LiveCount();
+  struct Slow {
+    std::atomic<bool> done{false};
+    static void* Run(void* argument) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      static_cast<Slow*>(argument)->done.store(true);
+      return nullptr;
+    }
+  } slow;
+  VThread joined(2);
+  joined.Start(&Slow::Run, &slow);
+  EXPECT_EQ(VThread::LiveCount(), live + 1);
+  EXPECT_TRUE(joined.Join());
+  EXPECT_TRUE(slow.done.load());
+  EXPECT_FALSE(joined.IsRunning());
+
+  Flag flag;
+  {
+    VThread cancelled(2);
+    cancelled.Start(&Forever, &flag);
+    ASSERT_TRUE(Eventually([&] { return flag.calls.load() == 1; }));
+  }  // the destructor cancels and joins
+  EXPECT_EQ(VThread::LiveCount(), live);
+  EXPECT_EQ(VThread::AbandonedCount(), 0);
+}
+
+// A thread cannot join itself: stopping it from its own routine hands it to the abandoned list, and
+// JoinAbandoned waits for it.
+TEST(VThread, AThreadStoppedFromItselfIsJoinedFromTheAbandonedList) {
+  const int live = VThread::LiveCount();
+  struct Self {
+    VThread thread{2};
+    std::atomic<bool> asked{false};
+    std::atomic<bool> release{false};
+    static void* Run(void* argument) {
+      auto* self = static_cast<Self*>(argument);
+      self->thread.Join();  // on itself: does not wait
+      self->asked.store(true);
+      while (!self->release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return nullptr;
+    }
+  } self;
+  self.thread.Start(&Self::Run, &self);
+  ASSERT_TRUE(Eventually([&] { return self.asked.load(); }));
+  EXPECT_FALSE(self.thread.IsRunning());
+  EXPECT_EQ(VThread::AbandonedCount(), 1);
+  // Bounded: a thread that has not ended stays listed.
+  EXPECT_EQ(VThread::JoinAbandoned(20), 0);
+  EXPECT_EQ(VThread::AbandonedCount(), 1);
+  self.release.store(true);
+  EXPECT_EQ(VThread::JoinAbandoned(), 1);
+  EXPECT_EQ(VThread::AbandonedCount(), 0);
+  EXPECT_EQ(VThread::LiveCount(), live);
 }
 
 TEST(VThread, PriorityClasses) {

@@ -35,5 +35,7 @@ VSTPlugin::VSTPlugin(audioMasterCallback audioMaster, int& status)
 }
 
 VSTPlugin::~VSTPlugin() {
+  // Before any member goes: the editor's refreshes and timers read the engine.
+  DestroyEditor();
   if (noteLock.IsLocked()) noteLock.Unlock();
 }

@@ -3,11 +3,16 @@
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/resources/VStaticData.h"
+#include "shell/VPlugin.h"
+#include "threading/VThread.h"
 #include "threading/VTimerIdle.h"
 
 namespace vela::shell {
 
 namespace {
+// How long the teardown at exit waits for each thread of ours.
+constexpr int kExitWaitMs = 1000;
+
 // Built during static initialisation of the module, before the host can call the entry point.
 [[maybe_unused]] LoadTime& loadTime = LoadTime::Instance();
 }  // namespace
@@ -32,7 +37,23 @@ LoadTime::LoadTime() {
   vela::threading::VTimerIdle::SetCallWrapper(&vela::gui::GuiLockedIdleCall);
 }
 
+// Runs when the module is unloaded, and also when the process exits, possibly on another thread while a
+// host thread is still inside an instance (opening its editor, say). Then the state that instance reaches
+// must outlive it: late users of the idle list are refused, our threads are stopped with a bounded wait
+// (the exiting thread may hold what they wait for), and the rest is left to the end of the process. A
+// real unload comes after the last effClose, which has joined every thread of ours already.
 LoadTime::~LoadTime() {
+  if (VPlugin::LiveInstances() > 0) {
+    vela::threading::VTimerIdle::Close(kExitWaitMs);
+    vela::threading::VThread::JoinAbandoned(kExitWaitMs);
+    return;
+  }
+  {
+    // A thread waited for may be waiting for the GUI lock.
+    vela::gui::VGuiUnlock unlocked;
+    vela::threading::VTimerIdle::Close(-1);
+    vela::threading::VThread::JoinAbandoned();
+  }
   vela::threading::VTimerIdle::SetCallWrapper(nullptr);
   // Reverse order: static drawing data, system data, then the load-time display.
   VStaticData* drawingData = VStaticData::Instance();

@@ -10,8 +10,15 @@
 #include "shell/HostDisplay.h"
 #include "shell/VEditorInterface.h"
 #include "gui/resources/VGlobals.h"
+#include "threading/VThread.h"
 
 VPluginEditorFactory VPlugin::editorFactory = nullptr;
+
+namespace {
+std::atomic<int> liveInstances{0};
+}  // namespace
+
+int VPlugin::LiveInstances() { return liveInstances.load(); }
 
 VPlugin::VPlugin(audioMasterCallback audioMaster, int& status)
     : AudioEffectX(audioMaster, 10, 6),
@@ -22,6 +29,7 @@ VPlugin::VPlugin(audioMasterCallback audioMaster, int& status)
       globals(nullptr),
       effectName(nullptr),
       pluginDirectory(nullptr) {
+  liveInstances.fetch_add(1);
   std::unique_ptr<VGlobals> ownedGlobals(new VGlobals());
   globals = ownedGlobals.get();
   if (editorFactory) editor = editorFactory(this, globals, status);
@@ -41,14 +49,22 @@ VPlugin::VPlugin(audioMasterCallback audioMaster, int& status)
 }
 
 VPlugin::~VPlugin() {
-  // The editor uses globals and mutex, so it goes first; the SDK base must not delete it again.
-  delete editor;
-  editor = nullptr;
-  AudioEffect::editor = nullptr;
+  // The editor uses globals and mutex, so it goes first (if the derived destructor has not done it yet).
+  DestroyEditor();
   delete effectName;
   delete pluginDirectory;
   delete globals;
   if (mutex.IsLocked()) mutex.Unlock();
+  liveInstances.fetch_sub(1);
+}
+
+void VPlugin::DestroyEditor() {
+  // Threads still inside the editor's teardown read the pointer (EditorOpen): cleared after it.
+  delete editor;
+  editor = nullptr;
+  // The SDK base must not delete it again.
+  AudioEffect::editor = nullptr;
+  vela::threading::VThread::JoinAbandoned();
 }
 
 VstIntPtr VPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
@@ -66,6 +82,10 @@ VstIntPtr VPlugin::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, 
     case effEditClose:
       if (editor) editor->close();
       return 1;
+    case effClose:
+      // The editor and its timers go while the engine is whole; the base then deletes the object.
+      DestroyEditor();
+      return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     case effEditIdle:
       // The host's GUI thread lends itself to the editor's X events (VEditorDrain.cpp has the rule).
       if (editor) editor->HostIdle();

@@ -61,6 +61,9 @@ class VPlugin : public AudioEffectX {
 
   static VPluginEditorFactory editorFactory;
 
+  // Plug-in objects alive in the process now (any thread).
+  static int LiveInstances();
+
   std::atomic<bool> editorClosed;  // written by the editor's open/close, always under `mutex`
   std::atomic<bool> suspended;
   VEditorInterface* editor;
@@ -69,6 +72,13 @@ class VPlugin : public AudioEffectX {
   vela::data::datastring<32, char>* effectName;
   vela::data::datastring<32, char>* pluginDirectory;
   vela::threading::VMutexOS mutex;
+
+ protected:
+  // Deletes the editor, and with it every timer and idle function that reaches the engine, then joins the
+  // threads of ours that stopped themselves: no thread of ours meets a half-destroyed engine, and none
+  // runs our code once effClose has returned. The most derived destructor calls it first (effClose calls
+  // it before any destructor runs); calling it again does nothing. Host thread.
+  void DestroyEditor();
 };
 
 // Identity of the plug-in as hosts see it.

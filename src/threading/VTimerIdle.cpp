@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "threading/VLasting.h"
 #include "threading/VTimerThread.h"
 
 namespace vela::threading {
@@ -25,18 +26,20 @@ struct IdleState {
   bool calling = false;
   IdleEntry current{nullptr, nullptr};
   bool idletimerrunning = false;
+  bool closed = false;  // the module's teardown: no thread starts and nothing is listed any more
   int period = 0;
   VTimerThread* thread = nullptr;
-  // Library unload: the idle thread must not outlive the code it runs.
-  ~IdleState() { Shutdown(); }
-  void Shutdown();
+  // Empties the list and stops the thread, waiting at most waitMs when >= 0 (see VTimerThread::Stop).
+  void Shutdown(int waitMs);
 };
 
 std::atomic<VTimerIdle::CallWrapper> callWrapper{nullptr};
 
+// Never destroyed: a host thread opening an editor while another thread runs exit() still finds the
+// list, closed by then (see VTimerIdle::Close).
 IdleState& State() {
-  static IdleState state;
-  return state;
+  static VLasting<IdleState> state;
+  return state.Get();
 }
 
 // Walks the list by index, reading its bounds again after each call (a call may add or remove entries).
@@ -67,20 +70,20 @@ void IdleLoop(VTimerThreadState& thread, unsigned ms) {
   } while (thread.SleepFor(ms));
 }
 
-void StopThread(VTimerThread* thread);
+void StopThread(VTimerThread* thread, int waitMs = -1);
 
-// Empties the list and stops the thread (cooperatively, waiting for it).
-void IdleState::Shutdown() {
+// Empties the list (its storage too) and stops the thread.
+void IdleState::Shutdown(int waitMs) {
   VTimerThread* stop = nullptr;
   {
     std::lock_guard<std::mutex> guard(lock);
-    idledata.clear();
+    std::vector<IdleEntry>().swap(idledata);
     stop = thread;
     thread = nullptr;
     period = 0;
     idletimerrunning = false;
   }
-  StopThread(stop);
+  StopThread(stop, waitMs);
 }
 
 bool OnIdleThread(IdleState& s) { return s.thread && s.thread->OnWorker(); }
@@ -95,9 +98,9 @@ bool RemoveLocked(IdleState& s, std::unique_lock<std::mutex>& guard, const IdleE
   return true;
 }
 
-void StopThread(VTimerThread* thread) {
+void StopThread(VTimerThread* thread, int waitMs) {
   if (!thread) return;
-  thread->Stop();
+  thread->Stop(waitMs);
   delete thread;
 }
 
@@ -107,7 +110,7 @@ VTimerIdle::VTimerIdle(vela::gui::VControl*, int timerId, int ms, bool)
     : function(nullptr), data(nullptr), id(timerId), period(ms) {
   IdleState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (s.idletimerrunning) return;
+  if (s.idletimerrunning || s.closed) return;
   const unsigned sleep = static_cast<unsigned>(std::max(1, period));
   VTimerThread* thread = new VTimerThread(2);
   if (!thread->Start([sleep](VTimerThreadState& state) { IdleLoop(state, sleep); })) {
@@ -147,6 +150,7 @@ bool VTimerIdle::AddIdleFunction(IdleFunction fn, void* d) {
   IdleState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
   const IdleEntry entry{d, fn};
+  if (s.closed) return false;
   if (std::find(s.idledata.begin(), s.idledata.end(), entry) != s.idledata.end()) return false;
   s.idledata.push_back(entry);
   return true;
@@ -176,7 +180,22 @@ int VTimerIdle::IdlePeriod() {
   return s.idletimerrunning ? s.period : 0;
 }
 
-void VTimerIdle::Shutdown() { State().Shutdown(); }
+void VTimerIdle::Shutdown() { State().Shutdown(-1); }
+
+void VTimerIdle::Close(int waitMs) {
+  IdleState& s = State();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.closed = true;
+  }
+  s.Shutdown(waitMs);
+}
+
+bool VTimerIdle::Closed() {
+  IdleState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.closed;
+}
 
 void VTimerIdle::SetCallWrapper(CallWrapper wrapper) { callWrapper.store(wrapper); }
 

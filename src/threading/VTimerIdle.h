@@ -4,7 +4,7 @@
 // thread calls each listed function (through the function pointer it points to) with its data, in list
 // order. The VTimerIdle destructor that leaves the list empty stops the thread.
 //
-// Threads: VTimerIdle objects are made and deleted by controls on the host thread (or the idle thread
+// Threads (the rule is in VThread.h): VTimerIdle objects are made and deleted by controls on the host thread (or the idle thread
 // itself). The list is guarded by a lock that is never held during a call. Once a removal (Unregister,
 // RemoveIdleFunction or the destructor) has returned, the removed function is not running and will not
 // be called again, unless the removal was made from inside an idle call.
@@ -44,8 +44,15 @@ class VTimerIdle {
   static std::size_t IdleFunctionCount();
   static bool IdleThreadRunning();
   static int IdlePeriod();  // period of the running idle thread, 0 when none
-  // Library unload: stops the idle thread if it still runs and empties the list.
+  // Stops the idle thread if it still runs (and waits for it) and empties the list; a later VTimerIdle
+  // starts it again.
   static void Shutdown();
+  // The module's teardown: as Shutdown, and from then on no idle thread starts and nothing is listed
+  // (late users are refused: AddIdleFunction returns false). waitMs >= 0 bounds the wait (the process is
+  // exiting while a host thread may still be inside the plug-in and hold what the thread waits for): a
+  // thread not ended by then goes to the abandoned list.
+  static void Close(int waitMs);
+  static bool Closed();
   // How the idle thread makes each call: wrapper(function, data) instead of function(data) once set (the
   // GUI sets one that holds its lock). Null: plain calls. Any thread; takes effect from the next call.
   using CallWrapper = void (*)(void (*function)(void*), void* data);

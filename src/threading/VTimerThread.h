@@ -1,11 +1,10 @@
-// The worker thread behind timers and the idle thread, stopped cooperatively.
+// The worker thread behind timers and the idle thread, stopped cooperatively (the rule of the threads is
+// in VThread.h).
 //
 // The thread runs with cancellation disabled, so it is never cancelled inside a callback. Stop asks the
-// body to return, wakes its sleep, waits until the thread has left the body (and so the object it served)
-// and holds no lock, then deletes the VThread (its cancel request stays pending and never acts, while the
-// thread is certainly alive) and releases the thread, which returns normally.
-// Called from the worker itself (a listener stopping its own timer), Stop only asks; the thread ends once
-// the body returns.
+// body to return, wakes its sleep and joins the thread: once it has returned, the thread has ended and
+// runs no code of ours any more. Called from the worker itself (a listener stopping its own timer), Stop
+// only asks; the thread ends once the body returns, and is joined from the abandoned list.
 #pragma once
 
 #include <pthread.h>
@@ -28,15 +27,9 @@ class VTimerThreadState {
 
  private:
   friend class VTimerThread;
-  friend class VTimerThreadAccess;
   std::mutex lock;
   std::condition_variable wake;
   bool stopRequested = false;
-  bool parked = false;
-  bool released = false;
-  bool workerKnown = false;
-  pthread_t worker{};
-  VThread* orphan = nullptr;  // set when the worker stopped itself; it deletes it on leaving
 };
 
 class VTimerThread {
@@ -51,7 +44,10 @@ class VTimerThread {
   // Stops a running body first. The body must return soon after state.Stopping() turns true.
   // Returns false when the thread could not be started.
   bool Start(Body body);
-  void Stop();
+  // Host or any thread but the worker: returns once the thread has ended. On the worker, or when the
+  // thread has not ended within waitMs (>= 0), it only asks, and the thread goes to the abandoned list
+  // (VThread::JoinAbandoned).
+  void Stop(int waitMs = -1);
   bool Running() const { return thread != nullptr; }
   // True on the worker thread itself.
   bool OnWorker() const;

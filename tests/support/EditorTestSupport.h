@@ -139,16 +139,6 @@ inline int CountWindows(Display* display, Window w) {
 
 inline int CountWindows(Display* display) { return CountWindows(display, DefaultRootWindow(display)); }
 
-inline int ThreadCount() {
-  int n = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++n;
-    closedir(dir);
-  }
-  return n;
-}
-
 // Bytes the allocator hands out now (0 where a sanitizer's allocator does not say).
 inline size_t HeapInUse() { return mallinfo2().uordblks; }
 

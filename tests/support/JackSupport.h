@@ -7,6 +7,8 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,8 +67,14 @@ class Child {
     envp.push_back(nullptr);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+      // A test that dies (a crash, a closed pipe) takes its children with it: an orphaned jackd would
+      // hold one of the few server places JACK has per machine for good. SIGKILL, since a server whose
+      // clients died mid-period may not stop on SIGTERM; JackServer's names take the place back.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
       dup2(out, 1);
       dup2(err, 2);
       execve(args[0], args.data(), envp.data());
@@ -128,32 +136,57 @@ class JackServer {
     // The readiness probe fails until the server is up; libjack would print each failure.
     jack_set_error_function(+[](const char*) {});
     jack_set_info_function(+[](const char*) {});
-    name = "quillon-test-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    // JACK keeps at most eight servers per machine in a table, and only a server of the same name
+    // clears a dead one's entry (a server killed before it could leave). So the names come from a
+    // pool of eight, each held through a lock file while its server runs: a test takes the first free
+    // one, and the places that crashed runs left behind come back with their names. A name whose
+    // server is still on its way out is passed over for the next.
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    server = std::make_unique<Child>(
-        std::vector<std::string>{jackd, "--no-realtime", "--sync", "--timeout", "5000", "-n", name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
-                                 std::to_string(kPeriod)},
-        std::vector<std::string>{}, logPath, logPath + ".err");
-    // Ready once a client can connect.
-    const bool up = WaitFor(10000, [this] {
-      if (!server->Running()) return true;
-      jack_status_t status;
-      jack_client_t* probe = jack_client_open("quillon-probe", JackNoStartServer, &status);
-      if (!probe) return false;
-      jack_client_close(probe);
-      return true;
-    });
-    if (!up || !server->Running()) {
-      why = "jackd did not start: " + ReadText(logPath) + ReadText(logPath + ".err");
+    const char* tmp = std::getenv("TMPDIR");
+    why = "all eight JACK test server names are in use";
+    for (int slot = 0; slot < 8 && !server; ++slot) {
+      const std::string lock = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-jack-" + std::to_string(slot) + ".lock";
+      const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0666);
+      if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0) close(fd);
+        continue;
+      }
+      name = "quillon-test-" + std::to_string(slot);
+      setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+      server = std::make_unique<Child>(
+          std::vector<std::string>{jackd, "--no-realtime", "--sync", "--timeout", "5000", "-n", name, "-d", "dummy", "-r",
+                                   std::to_string(kRate), "-p", std::to_string(kPeriod)},
+          std::vector<std::string>{}, logPath, logPath + ".err");
+      // jackd holds the name's lock too (inherited), so a name whose server outlives a killed test (it
+      // may take seconds to stop) is not taken again meanwhile; children started later do not get it.
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      // Ready once a client can connect.
+      const bool up = WaitFor(10000, [this] {
+        if (!server->Running()) return true;
+        jack_status_t status;
+        jack_client_t* probe = jack_client_open("quillon-probe", JackNoStartServer, &status);
+        if (!probe) return false;
+        jack_client_close(probe);
+        return true;
+      });
+      if (up && server->Running()) {
+        slotLock = fd;
+        break;
+      }
+      const std::string log = ReadText(logPath) + ReadText(logPath + ".err");
+      why = "jackd did not start: " + log;
       server.reset();
+      close(fd);
+      if (log.find("already active") == std::string::npos && log.find("Too many servers") == std::string::npos) break;
     }
   }
   ~JackServer() {
     if (server) {
       server->Signal(SIGTERM);
       if (server->Wait(5000) < 0) server->Signal(SIGKILL);
+      server.reset();
     }
+    if (slotLock >= 0) close(slotLock);  // the name is free again once its server is gone
   }
   bool Available() const { return server != nullptr; }
   const std::string& Why() const { return why; }
@@ -161,6 +194,7 @@ class JackServer {
 
  private:
   std::string name, why;
+  int slotLock = -1;
   std::unique_ptr<Child> server;
 };
 

@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace quillon::test {
 
@@ -18,6 +21,24 @@ std::string Env(const char* name, const char* fallback) {
 std::string PluginPath() { return Env("QUILLON_PLUGIN", "quillon.so"); }
 std::string FixturePath(const std::string& name) { return Env("QUILLON_FIXTURES", "tests/fixtures") + "/" + name; }
 std::string SourcePath(const std::string& relative) { return Env("QUILLON_SOURCE_DIR", ".") + "/" + relative; }
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+bool ThreadsBackTo(int count) {
+  for (int i = 0; i < 20000; ++i) {
+    if (ThreadCount() <= count) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return ThreadCount() <= count;
+}
 
 std::string OutputPath(const std::string& name) {
   const std::string folder = Env("QUILLON_OUTPUT_DIR", ".");

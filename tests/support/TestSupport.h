@@ -22,6 +22,12 @@ std::string ImageConverter();
 
 // Writes a width x height picture whose 0xRRGGBB pixels `pixel` gives as a PNG at path, through a PPM beside
 // it and `converter` (ImageConverter()); false when the PPM or the conversion fails. The PPM is removed.
+// Threads of this process now (/proc/self/task).
+int ThreadCount();
+// Waits, a bounded while, until at most count threads are left: a thread just joined may still be listed
+// for a moment while the kernel finishes it. False when more are left after two seconds.
+bool ThreadsBackTo(int count);
+
 bool WritePng(const std::string& converter, int width, int height, const std::function<unsigned long(int x, int y)>& pixel,
               const std::string& path);
 

@@ -1,5 +1,5 @@
 // Sub-commands of quillon-host: each has a name, a usage line, the options it accepts and a function
-// that runs it. quillon-host.cpp holds the table; each command lives in its own file in host/lib.
+// that runs it. quillon-host.cpp holds the table; each command lives in its own file in host/lib/commands.
 #pragma once
 
 #include <map>
