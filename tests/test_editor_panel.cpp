@@ -88,7 +88,6 @@ TEST_F(Panel, NoteTablesButtonTextsTooltipsAndConsecutiveIds) {
   // The note displays show texts, not numbers, and only what the panel sets.
   EXPECT_EQ(panel->inputDisplay->valueTexts, panel->noteLabels);
   EXPECT_EQ(panel->inputDisplay->valueTextCount, 129);
-  EXPECT_FALSE(panel->outputDisplay->interactive);
 
   // Painted background: the program strip, the selection area and its frame (no editing cell: dark red).
   Display* d = o.host.GetDisplay();
@@ -180,6 +179,37 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
   EXPECT_EQ(automation[1].index, 0);
   EXPECT_EQ(automation[1].value, 0.0f);
   EXPECT_FALSE(o.Program().Route(61, 64));
+}
+
+// The note displays only show the editing cell: a drag on them and the wheel change nothing.
+TEST_F(Panel, NoteDisplaysTakeNoInput) {
+  OpenPanel o;
+  ASSERT_TRUE(o.ready);
+  RecordingPanel* panel = o.panel;
+  ASSERT_TRUE(o.ClickCell(60, 64));
+  ASSERT_TRUE(o.EditingCellShown());
+  ASSERT_TRUE(o.Pump(3000, [&] { return panel->inputDisplay->GetValue() == 61; }));
+  o.p.plugin->ClearRecord();
+  Display* d = o.host.GetDisplay();
+  for (vela::gui::VDial<int>* display : {panel->inputDisplay, panel->outputDisplay}) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, display->GetWindow(), DefaultRootWindow(d), 50, 20, &x, &y, &child);
+    XTestFakeMotionEvent(d, -1, x, y, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    for (int dy = 1; dy <= 12; ++dy) XTestFakeMotionEvent(d, -1, x, y - dy, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    for (unsigned wheel : {4u, 4u, 5u}) {
+      XTestFakeButtonEvent(d, wheel, True, 0);
+      XTestFakeButtonEvent(d, wheel, False, 0);
+    }
+    XSync(d, False);
+  }
+  ASSERT_TRUE(o.Settle());
+  EXPECT_EQ(panel->inputDisplay->GetValue(), 61);
+  EXPECT_EQ(panel->outputDisplay->GetValue(), 65);
+  EXPECT_EQ(o.Program().SelectedCell(), 60 * 128 + 64);
+  EXPECT_TRUE(o.p.plugin->Record().automation.empty());
 }
 
 TEST_F(Panel, CopyAndPasteCarryTheMatrixToAnotherProgram) {

@@ -29,7 +29,7 @@
 #include "gui/core/VDisplay.h"
 #include "gui/dialog/VInfoBox.h"
 #include "gui/dialog/VMessageDialog.h"
-#include "shell/Entry.h"
+#include "shell/module/Entry.h"
 #include "shell/VInfo.h"
 #include "shell/VPlugin.h"
 #include "system/VSystemData.h"

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
-#include "ScreenPlace.h"
 #include "HostEditor.h"
-#include "threading/VTimer.h"
+#include "ScreenPlace.h"
+#include "gui/core/VTimer.h"
 
 using namespace vela::gui;
 using quillon::host::EditorMode;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gui/core/VControl.h"
+#include "gui/core/VTimer.h"
 #include "gui/resources/VGlobals.h"
 #include "threading/VThread.h"
-#include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 
 using namespace vela::gui;

@@ -37,7 +37,6 @@ using quillon::test::WaitFor;
 
 namespace {
 
-constexpr VstInt32 kQwil = ('Q' << 24) | ('w' << 16) | ('i' << 8) | 'l';
 constexpr uint64_t kPeriod = JackServer::kPeriod;
 
 std::string HostPath() {
@@ -64,7 +63,7 @@ PresetFile BankOf(Routes route) {
   PresetFile bank;
   bank.kind = PresetKind::Bank;
   bank.formatVersion = 2;
-  bank.uniqueId = kQwil;
+  bank.uniqueId = quillon::test::kPluginUniqueId;
   bank.pluginVersion = 1;
   bank.numPrograms = 10;
   bank.currentProgram = 0;

@@ -26,7 +26,6 @@ namespace {
 
 constexpr size_t kProgramChunk = 36960;
 constexpr size_t kBankChunk = 369600;
-constexpr VstInt32 kQwil = ('Q' << 24) | ('w' << 16) | ('i' << 8) | 'l';
 
 uint32_t Big32(const std::vector<unsigned char>& d, size_t at) {
   return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | uint32_t(d[at + 3]);
@@ -50,7 +49,7 @@ PresetFile SmallProgram() {
   PresetFile p;
   p.kind = PresetKind::Program;
   p.formatVersion = 1;
-  p.uniqueId = kQwil;
+  p.uniqueId = quillon::test::kPluginUniqueId;
   p.pluginVersion = 7;
   p.numParams = 6;
   p.programName = "Lead";
@@ -62,7 +61,7 @@ PresetFile SmallBank() {
   PresetFile p;
   p.kind = PresetKind::Bank;
   p.formatVersion = 2;
-  p.uniqueId = kQwil;
+  p.uniqueId = quillon::test::kPluginUniqueId;
   p.pluginVersion = 7;
   p.numPrograms = 10;
   p.currentProgram = 3;
@@ -118,7 +117,7 @@ TEST(PresetFileFormat, BankFileHeaderIsBigEndianAtTheFixedOffsets) {
   EXPECT_EQ(Big32(image, 4), image.size() - 8);
   EXPECT_EQ(std::string(image.begin() + 8, image.begin() + 12), "FBCh");
   EXPECT_EQ(Big32(image, 12), 2u);
-  EXPECT_EQ(Big32(image, 16), static_cast<uint32_t>(kQwil));
+  EXPECT_EQ(Big32(image, 16), static_cast<uint32_t>(quillon::test::kPluginUniqueId));
   EXPECT_EQ(Big32(image, 20), 7u);
   EXPECT_EQ(Big32(image, 24), 10u);
   EXPECT_EQ(Big32(image, 28), 3u);
@@ -323,7 +322,7 @@ TEST(PresetChunksThroughHost, BankFileWrittenByQuillonHostLoadsBack) {
   PresetFile original;
   original.kind = PresetKind::Bank;
   original.formatVersion = 2;
-  original.uniqueId = kQwil;
+  original.uniqueId = quillon::test::kPluginUniqueId;
   original.numPrograms = 10;
   original.currentProgram = 6;
   original.chunk = RandomBytes(kBankChunk, 3);
@@ -335,7 +334,7 @@ TEST(PresetChunksThroughHost, BankFileWrittenByQuillonHostLoadsBack) {
   PresetFile saved;
   ASSERT_TRUE(ReadPresetFile(written, &saved, &error)) << error;
   EXPECT_EQ(saved.kind, PresetKind::Bank);
-  EXPECT_EQ(saved.uniqueId, kQwil);
+  EXPECT_EQ(saved.uniqueId, quillon::test::kPluginUniqueId);
   EXPECT_EQ(saved.numPrograms, 10);
   EXPECT_EQ(saved.currentProgram, 6);
   EXPECT_EQ(saved.chunk, original.chunk);

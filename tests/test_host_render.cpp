@@ -219,7 +219,7 @@ TEST_F(Render, WavHasTheLengthOfTheFileAndItsTailAndSoundsOnlyWhenNotesAreRouted
   // the first plug-in sends.
   PresetFile empty;
   empty.kind = PresetKind::Program;
-  empty.uniqueId = ('Q' << 24) | ('w' << 16) | ('i' << 8) | 'l';
+  empty.uniqueId = quillon::test::kPluginUniqueId;
   empty.numParams = 6;
   empty.programName = "nothing";
   empty.chunk = ProgramImage().bytes;

@@ -38,6 +38,7 @@ TEST_F(Identity, NamesAndVersions) {
   EXPECT_EQ(plugin->Dispatch(effGetVstVersion), 2400);
   EXPECT_EQ(effect->uniqueID, 0x5177696C);
   EXPECT_EQ(effect->uniqueID, VstFourCC('Q', 'w', 'i', 'l'));
+  EXPECT_EQ(effect->uniqueID, quillon::test::kPluginUniqueId);  // the ID the other tests use
   EXPECT_EQ(plugin->Dispatch(effGetPlugCategory), kPlugCategSynth);
 }
 

@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "editor/VPluginEditor.h"
 #include "engine/VSTPlugin.h"
-#include "shell/Entry.h"
+#include "shell/module/Entry.h"
 #include "shell/VInfo.h"
 #include "shell/VPlugin.h"
 #include "system/VSystemData.h"

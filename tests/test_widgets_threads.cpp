@@ -6,9 +6,9 @@
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
 #include "gui/core/VGuiLock.h"
+#include "gui/core/VTimer.h"
 #include "gui/widgets/VButton.h"
 #include "gui/widgets/VDial.h"
-#include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 
 #include <atomic>

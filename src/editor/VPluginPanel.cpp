@@ -7,6 +7,7 @@
 #include "gui/context/VDrawDevice.h"
 #include "gui/context/VDrawing.h"
 #include "gui/core/VGuiLock.h"
+#include "gui/core/VTimer.h"
 #include "gui/matrix/VButtonMatrix128.h"
 #include "gui/resources/VGlobals.h"
 #include "gui/resources/VImages.h"
@@ -17,7 +18,6 @@
 #include "gui/widgets/VImageLabel.h"
 #include "gui/widgets/VLabel.h"
 #include "gui/widgets/VNavigation.h"
-#include "threading/VTimer.h"
 
 using vela::gui::VControl;
 using vela::gui::VPoint;

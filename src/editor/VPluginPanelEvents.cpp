@@ -8,6 +8,7 @@
 #include "editor/VPluginEditor.h"
 #include "engine/VSTPlugin.h"
 #include "gui/core/VGuiLock.h"
+#include "gui/core/VTimer.h"
 #include "gui/matrix/VButtonMatrix128.h"
 #include "gui/resources/VStaticData.h"
 #include "gui/widgets/VButton.h"
@@ -16,7 +17,6 @@
 #include "gui/widgets/VLabel.h"
 #include "gui/widgets/VNavigation.h"
 #include "threading/VRelaxed.h"
-#include "threading/VTimer.h"
 
 using vela::threading::AndRelaxed;
 using vela::threading::LoadRelaxed;

@@ -6,6 +6,10 @@
 
 namespace quillon::test {
 
+// The plug-in's unique ID ('Qwil'), which presets and banks carry; test_identity.cpp pins it against the
+// module, the other tests take it from here.
+constexpr int kPluginUniqueId = ('Q' << 24) | ('w' << 16) | ('i' << 8) | 'l';
+
 // Path of the built plug-in (QUILLON_PLUGIN), of a fixture file, and of the source tree.
 std::string PluginPath();
 std::string FixturePath(const std::string& name);

@@ -1,9 +1,9 @@
 // VControl: the drawing context and input record, default drawing, colour operations and clean-up.
 #include "gui/context/VDrawing.h"
 #include "gui/core/VControl.h"
+#include "gui/core/VTimer.h"
 #include "gui/core/VTooltipLink.h"
 #include "gui/resources/VStaticData.h"
-#include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 
 namespace vela::gui {

@@ -1,8 +1,8 @@
 // VControl: the control side of timers and idle timers.
 #include "gui/core/VControl.h"
 #include "gui/core/VGuiLock.h"
+#include "gui/core/VTimer.h"
 #include "gui/resources/VGlobals.h"
-#include "threading/VTimer.h"
 #include "threading/VTimerIdle.h"
 
 namespace vela::gui {

@@ -1,4 +1,4 @@
-#include "shell/Entry.h"
+#include "shell/module/Entry.h"
 
 #include "data/datastring.h"
 #include "engine/VSTPlugin.h"

@@ -1,7 +1,7 @@
 // The exported entry points of the plug-in module. What the module is made of is installed at load time
 // by InstallPluginParts (PluginParts.cpp); the load-time resources are built by LoadTime.
 #include "platform/vst/AEffect.h"
-#include "shell/Entry.h"
+#include "shell/module/Entry.h"
 #include "shell/LoadTime.h"
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback audioMaster) {

@@ -1,4 +1,4 @@
-#include "threading/VTimer.h"
+#include "gui/core/VTimer.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "shell/PluginParts.h"
+#include "shell/module/PluginParts.h"
 
 #include "editor/VPluginEditor.h"
 #include "gui/core/VDisplayConnection.h"
