@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     benchmark::internal::Benchmark* b =
         benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { Run(state, c); });
-    b->Unit(benchmark::kMillisecond);
+    b->Unit(benchmark::kMillisecond)->MinTime(1.0);
     if (c.threads > 1) b->Threads(c.threads);
   }
   RatioReporter reporter;

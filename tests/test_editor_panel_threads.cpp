@@ -62,9 +62,13 @@ TEST(PanelThreads, ClicksRefreshesLearnAndMidiAtOnce) {
     centre(panel->learnInButton);  // learning on: the audio thread's notes are learned meanwhile
     // Its timer has ticked: learning runs beside the clicks and refreshes.
     EXPECT_TRUE(o.Pump(3000, [&] { return engine->learnActive.load() && !panel->learnStepPending; }));
-    centre(panel->learnInButton);  // and off again
+    // And off again: a press while an input note is awaited afresh starts over instead (the audio thread's
+    // notes keep the learning going), so a second press may be needed.
+    for (int press = 0; press < 2 && engine->learnActive.load(); ++press) centre(panel->learnInButton);
     centre(panel->selectNoneButton);
   }
+  // The audio thread has run beside all of it (a fast run may be over before it got far).
+  o.Pump(5000, [&] { return blocks.load() > 100; });
   stop.store(true);
   audio.join();
   poster.join();

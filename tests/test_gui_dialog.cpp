@@ -60,7 +60,6 @@ class DialogTest : public quillon::test::XDrawTest {
       if (d) d->CloseDialog();
     });
     WaitFor([] { return !InfoDrainRunning(); });
-    ResetHostDisplay();
     host.reset();
     if (input) XCloseDisplay(input);
     XDrawTest::TearDown();
@@ -229,15 +228,14 @@ TEST_F(DialogTest, OnlyTheOkButtonsPressClosesTheBox) {
 TEST_F(DialogTest, TheOkButtonWorksInHostsThatDeliverNothing) {
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(input, &eventBase, &errorBase, &major, &minor)) GTEST_SKIP() << "no XTest";
-  // Nobody in this test reads any connection: no host connection at all, then a host's display adopted
-  // (the box stays on the plug-in's own connection, where the host would never see its events).
-  for (const bool adopted : {false, true}) {
-    SCOPED_TRACE(adopted ? "host display adopted" : "no host display");
-    if (adopted) {
+  // Nobody in this test reads any connection: no host connection at all, then a host's window open (the
+  // box stays on the plug-in's own connection, where the host would never see its events).
+  for (const bool withHost : {false, true}) {
+    SCOPED_TRACE(withHost ? "a host window open" : "no host connection");
+    if (withHost) {
       host = std::make_unique<EditorWindow>(EditorMode::kWindowProperty, 200, 100);
       ASSERT_TRUE(host->Valid());
-      AdoptHostDisplay(host->GetDisplay());
-      ASSERT_EQ(ActiveDisplay(), host->GetDisplay());
+      ASSERT_EQ(ActiveDisplay(), LoadTimeDisplay());
     }
     ShowInfo("Failed to load plugin\n(Reason: Host not supported (Usine))", "Quillon");
     EXPECT_TRUE(InfoDrainRunning());
@@ -255,14 +253,14 @@ TEST_F(DialogTest, TheOkButtonWorksInHostsThatDeliverNothing) {
       const Pixels p = Read(box, frame.Width(), frame.Height());
       return p.width > 0 && p.At(button.x1 + 3, button.y1 + 10) == static_cast<unsigned long>(C(kColourGrey44));
     }));
-    if (!adopted) {
+    if (!withHost) {
       EXPECT_TRUE(SavePng(box, frame.Width(), frame.Height(), quillon::test::OutputPath("message-box.png")));
     }
     Click(ok);
     EXPECT_TRUE(WaitFor([&] { return !InfoDialog()->IsShown(); }));
     EXPECT_TRUE(WaitFor([&] { return !Viewable(box); }));
     EXPECT_TRUE(WaitFor([] { return !InfoDrainRunning(); }));  // the drain stops with the box
-    if (adopted) {
+    if (withHost) {
       // The host's connection saw none of it.
       XSync(host->GetDisplay(), False);
       XEvent ev;
@@ -313,7 +311,6 @@ TEST_F(DialogTest, TheModalLoopReadsOnlyThePluginsOwnConnection) {
   if (!XTestQueryExtension(input, &eventBase, &errorBase, &major, &minor)) GTEST_SKIP() << "no XTest";
   host = std::make_unique<EditorWindow>(EditorMode::kWindowProperty, 200, 100);
   ASSERT_TRUE(host->Valid());
-  AdoptHostDisplay(host->GetDisplay());
   VMessageDialog dialog;
   ASSERT_NE(dialog.GetWindow(), 0u);
   // An event waiting on the host's connection, which the loop must leave alone.
@@ -365,7 +362,6 @@ TEST_F(DialogTest, TheModalLoopReadsOnlyThePluginsOwnConnection) {
 
   XEvent back;
   EXPECT_TRUE(XCheckTypedWindowEvent(host->GetDisplay(), host->GetWindow(), ClientMessage, &back));
-  ResetHostDisplay();
 }
 
 // A host as the entry point sees it.

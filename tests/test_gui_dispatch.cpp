@@ -1,5 +1,5 @@
-// X events reach controls the way hosts deliver them: each event goes through the host pump, which reads
-// the event window's "_XEventProc" (one format-32 item, sign-extended) and calls it.
+// X events reach controls the way hosts deliver them: through the host pump, which reads the event window's
+// "_XEventProc" (one format-32 item, sign-extended) and calls it, and through the toolkit's own drain.
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
@@ -39,23 +39,20 @@ class DispatchTest : public ::testing::Test {
   void TearDown() override {
     if (VControl::Capture()) VControl::Capture()->MouseReleaseCapture();
     Clear();
-    ResetHostDisplay();
+    quillon::test::DrainOwn();
     editor.reset();
   }
-  // The host's own connection becomes the toolkit's host display, as effEditOpen's Display* does.
   // Last made first, as a window deletes its children.
   void Clear() {
     while (!controls.empty()) controls.pop_back();
   }
   void Open(EditorMode mode) {
     Clear();
-    ResetHostDisplay();
     editor = std::make_unique<EditorWindow>(mode, 400, 300);
     ASSERT_TRUE(editor->Valid());
-    // A host that passes no display leaves the toolkit on its load-time display.
-    if (mode == EditorMode::kNoDisplay) return;
-    AdoptHostDisplay(editor->GetDisplay());
-    ASSERT_EQ(ActiveDisplay(), editor->GetDisplay());
+    editor->SetSideWork(&quillon::test::DrainOwn);
+    // Whatever the host passes, the toolkit stays on its own connection.
+    ASSERT_EQ(ActiveDisplay(), LoadTimeDisplay());
   }
   Display* H() { return editor->GetDisplay(); }
 
@@ -63,12 +60,15 @@ class DispatchTest : public ::testing::Test {
   T* Make(unsigned style = 0, VControl* parent = nullptr, int x = 10, int y = 10, int w = 60, int h = 40) {
     auto* c = new T(&globals, parent, next++, "probe", static_cast<int>(style), x, y, w, h, editor->GetWindow());
     controls.emplace_back(c);
+    // Its requests reach the server before the test's own on the host's connection.
+    XSync(LoadTimeDisplay(), False);
     return c;
   }
   void ShowAndSettle(VControl* c) {
     c->Show();
     XSync(H(), False);
     editor->PumpPending();
+    quillon::test::DrainOwn();
   }
 
   XEvent Event(int type, Window w) {
@@ -314,6 +314,7 @@ TEST_F(DispatchTest, CrossingsAndMotionGiveTheirCodesOnce) {
   // Style 0x4 asked for an outline repaint after each crossing.
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   EXPECT_EQ(c->outlines.size(), 4u);
 }
 
@@ -373,11 +374,13 @@ TEST_F(DispatchTest, ThreeQueuedExposesGiveOneDraw) {
   c->RefreshRectangle(VRect(1, 2, 3, 4));
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   ASSERT_EQ(c->draws.size(), 1u);
   EXPECT_EQ(c->draws[0], VRect(0, 0, 60, 40));  // the whole control, whatever was exposed
   c->Hide();
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   c->draws.clear();
   Deliver(Event(Expose, c->GetWindow()));
   EXPECT_TRUE(c->draws.empty());  // not mapped
@@ -397,6 +400,7 @@ TEST_F(DispatchTest, PaintMessagesReachTheirHooks) {
   c->RefreshRegion(region);
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   EXPECT_EQ(c->outlines, std::vector<VRect>{VRect(0, 0, 33, 22)});
   EXPECT_EQ(c->areas, (std::vector<unsigned>{130, 16383}));
   EXPECT_EQ(c->regions, std::vector<void*>{region});
@@ -434,19 +438,19 @@ TEST_F(DispatchTest, StructureEventsKeepMappedStateAndGeometry) {
   XMapWindow(H(), c->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   EXPECT_TRUE(c->IsMapped());
   XUnmapWindow(H(), c->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   EXPECT_FALSE(c->IsMapped());
 
   XMoveResizeWindow(H(), c->GetWindow(), 1, 2, 30, 31);
   XMoveResizeWindow(H(), c->GetWindow(), 3, 4, 32, 33);
   XMoveResizeWindow(H(), c->GetWindow(), 5, 6, 34, 35);
   XSync(H(), False);
-  const long seen = editor->EventsSeen();
-  editor->PumpPending();
-  EXPECT_EQ(editor->EventsSeen() - seen, 1);  // the first ConfigureNotify took the two queued behind it
+  quillon::test::DrainOwn();  // the last of the three queued ConfigureNotify counts
   EXPECT_EQ(c->GetFrame(), VRect(5, 6, 39, 41));
   EXPECT_EQ(c->GetClient(), VRect(0, 0, 34, 35));
 }
@@ -493,7 +497,7 @@ TEST_F(DispatchTest, ForgedPropertiesOnForeignWindowsAreIgnored) {
   WriteProperty32(H(), victim->GetWindow(), "_VELAWND", static_cast<long>(c->RegistryKey()));
   Deliver(Button(ButtonPress, victim->GetWindow(), 1, 1000));
   EXPECT_TRUE(c->codes.empty());
-  EXPECT_TRUE(victim->codes.empty());
+  EXPECT_EQ(victim->codes, std::vector<int>{3});  // its own window's press, whatever the property says
   XDestroyWindow(H(), foreign);
 }
 
@@ -506,17 +510,18 @@ TEST_F(DispatchTest, EventsForDeletedControlsAreIgnored) {
   ASSERT_NE(procedure, nullptr);
   controls.erase(controls.begin());  // delete c
   EXPECT_FALSE(VControlRegistry::IsLive(staleKey, c));
-  // Its window is gone: the property read fails, the error is reported, nothing is called.
+  // Its window is not in the registry any more: dropped quietly, nothing asked of the server or called.
   testing::internal::CaptureStderr();
   XEvent press = Button(ButtonPress, gone, 1, 1000);
   procedure(&press);
+  EXPECT_EQ(VControl::eventProc(&press), 0);
+  quillon::test::DrainOwn();
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("XError Message: BadWindow"), std::string::npos) << err;
-  EXPECT_NE(err.find("XError Message: Request=20"), std::string::npos) << err;  // X_GetProperty
-  // A window still carrying the dead control's key.
+  EXPECT_EQ(err, "");
+  // A window carrying the dead control's key is still only its own control's.
   WriteProperty32(H(), survivor->GetWindow(), "_VELAWND", static_cast<long>(staleKey));
   Deliver(Button(ButtonPress, survivor->GetWindow(), 1, 1000));
-  EXPECT_TRUE(survivor->codes.empty());
+  EXPECT_EQ(survivor->codes, std::vector<int>{3});
 }
 
 TEST_F(DispatchTest, AControlDeletingItselfInAHookEndsTheDispatch) {
@@ -537,10 +542,12 @@ TEST_F(DispatchTest, ArdourModePicksTheProcedureUpOnReparentAndCallsItForEveryEv
   panel->Reparent(0);  // created in the host's window; the editor parks and embeds it like this
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   EXPECT_EQ(editor->Procedure(), nullptr);
   panel->Reparent(editor->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   ASSERT_NE(editor->Procedure(), nullptr);
   EXPECT_EQ(editor->ProcedureItem(), EventProcPropertyValue());
   // The host's own windows' events go to the procedure as well, and change nothing.
@@ -548,6 +555,7 @@ TEST_F(DispatchTest, ArdourModePicksTheProcedureUpOnReparentAndCallsItForEveryEv
   XMapWindow(H(), editor->GetWindow());
   XSync(H(), False);
   editor->PumpPending();
+  quillon::test::DrainOwn();
   Deliver(Button(ButtonPress, editor->GetWindow(), 1, 1000));
   EXPECT_GT(editor->Calls(), calls);
   EXPECT_TRUE(panel->codes.empty());
@@ -582,7 +590,7 @@ TEST_F(DispatchTest, WithoutTheHostsDisplayControlsLiveOnTheLoadTimeDisplay) {
   EXPECT_EQ(c->codes, std::vector<int>{3});
 }
 
-// One real click, made by the X server's test extension and delivered by the host's pump.
+// One real click, made by the X server's test extension, read from the toolkit's connection.
 TEST_F(DispatchTest, RealClickOnAChildReachesItAsPressThenRelease) {
   Open(EditorMode::kArdour);
   // The click must land on the screen, whatever its size.
@@ -608,7 +616,10 @@ TEST_F(DispatchTest, RealClickOnAChildReachesItAsPressThenRelease) {
       if (code == 3 || code == 6) presses.push_back(code);
     return presses;
   };
-  EXPECT_TRUE(editor->PumpUntil(3000, [&] { return clicks().size() >= 2; }));
+  EXPECT_TRUE(editor->PumpUntil(3000, [&] {
+    quillon::test::DrainOwn();  // the events of our windows come on the toolkit's own connection
+    return clicks().size() >= 2;
+  }));
   EXPECT_EQ(clicks(), (std::vector<int>{3, 6}));
   EXPECT_NE(child->input->lastPressTime, 0u);  // a real server time
 }

@@ -97,14 +97,30 @@ class OwnServer {
   Display* display = nullptr;
 };
 
-// The toolkit reads the monitors from the active display: let the own server's connection be it.
+// The toolkit reads the monitors from its own connection: it is opened to the own server as a plug-in
+// loaded there opens it, and back to the usual one afterwards.
 class OwnServerTest : public ::testing::Test {
  protected:
   void Use(OwnServer& server) {
-    ResetHostDisplay();
-    AdoptHostDisplay(server.display);
+    const char* usual = std::getenv("DISPLAY");
+    if (!saved && usual) previous = usual;
+    saved = true;
+    CloseLoadTimeDisplay();
+    setenv("DISPLAY", server.server.Name().c_str(), 1);
+    OpenLoadTimeDisplay();
+    ASSERT_NE(LoadTimeDisplay(), nullptr);
   }
-  void TearDown() override { ResetHostDisplay(); }
+  void TearDown() override {
+    if (!saved) return;
+    CloseLoadTimeDisplay();
+    if (previous.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", previous.c_str(), 1);
+    OpenLoadTimeDisplay();
+  }
+  bool saved = false;
+  std::string previous;
 };
 
 TEST_F(OwnServerTest, TwoXineramaHeadsSideBySide) {

@@ -31,15 +31,14 @@ class DrawingTest : public ::testing::Test {
     REQUIRE_X();
     editor = std::make_unique<EditorWindow>(EditorMode::kWindowProperty, 700, 200);
     ASSERT_TRUE(editor->Valid());
-    ResetHostDisplay();
-    AdoptHostDisplay(editor->GetDisplay());
+    editor->SetSideWork(&quillon::test::DrainOwn);
     const quillon::test::ScreenPlace place = quillon::test::RightPart(H(), 700, 200, 700);
     XMoveWindow(H(), editor->GetWindow(), place.x, place.y);
     XMapWindow(H(), editor->GetWindow());
   }
   void TearDown() override {
     controls.clear();
-    ResetHostDisplay();
+    quillon::test::DrainOwn();
     editor.reset();
   }
   Display* H() { return editor->GetDisplay(); }
@@ -54,16 +53,20 @@ class DrawingTest : public ::testing::Test {
   // Shows the control and lets the host deliver the resulting events until it has drawn.
   void ShowAndDraw(Probe* c) {
     c->Show();
+    quillon::test::DrainOwn();
     XSync(H(), False);
     ASSERT_TRUE(editor->PumpUntil(2000, [&] { return !c->draws.empty(); }));
+    quillon::test::DrainOwn();
     XSync(H(), False);
   }
   // Repaints the control through its repaint request and lets the host deliver it until it has drawn.
   void Redraw(Probe* c) {
     const size_t drawn = c->draws.size();
     c->Refresh();
+    quillon::test::DrainOwn();
     XSync(H(), False);
     ASSERT_TRUE(editor->PumpUntil(2000, [&] { return c->draws.size() > drawn; }));
+    quillon::test::DrainOwn();
     XSync(H(), False);
   }
   unsigned long Pixel(Probe* c, int x, int y) {
@@ -172,6 +175,7 @@ TEST_F(DrawingTest, InitDrawingDrawsOnTheNewWindowInTheColoursItCopied) {
   EXPECT_EQ(moved.GetFrameColour(false, false), Colour(kColourRed));
   moved.DrawBackground(VRect(0, 0, 100, 120), false);
   moved.DrawBackground(VRect(100, 0, 200, 120), true);
+  quillon::test::DrainOwn();
   XSync(H(), False);
   EXPECT_EQ(Pixel(target, 50, 60), static_cast<unsigned long>(Colour(kColourBlue)));
   EXPECT_EQ(Pixel(target, 150, 60), static_cast<unsigned long>(Colour(kColourRed)));
@@ -184,6 +188,7 @@ TEST_F(DrawingTest, DrawBorderFillsBlackOnlyWithTheDecorationsStyle) {
   ShowAndDraw(kept);
   ShowAndDraw(plain);
   for (Probe* c : {kept, plain}) c->DrawBorder(VRect(0, 0, 40, 30));
+  quillon::test::DrainOwn();
   XSync(H(), False);
   EXPECT_EQ(Pixel(kept, 5, 5), static_cast<unsigned long>(Colour(kColourBlack)));
   EXPECT_EQ(Pixel(kept, 39, 29), static_cast<unsigned long>(Colour(kColourBlack)));
@@ -200,8 +205,10 @@ TEST_F(DrawingTest, FrameStyleOutlinesInTheFrameColourOfTheEnabledState) {
   EXPECT_EQ(Pixel(c, 1, 1), static_cast<unsigned long>(Colour(kColourWhite)));
   c->draws.clear();
   c->Enable(false);  // repaints: a disabled control's frame colour
+  quillon::test::DrainOwn();
   XSync(H(), False);
   ASSERT_TRUE(editor->PumpUntil(2000, [&] { return !c->draws.empty(); }));
+  quillon::test::DrainOwn();
   XSync(H(), False);
   EXPECT_EQ(Pixel(c, 0, 0), static_cast<unsigned long>(Colour(kColourBlack)));
   // Without the style, no outline at all.
@@ -264,9 +271,11 @@ TEST_F(DrawingTest, TheCursorIsSetOnEnterAndPressAndFreedOnLeave) {
   deliver(LeaveNotify);
   EXPECT_EQ(cursor->sets, 3);
   EXPECT_EQ(cursor->frees, 1);
+  quillon::test::DrainOwn();
   XSync(H(), False);
   globals.cursor = nullptr;
   cursor.reset();  // undefines and frees on the host's window
+  quillon::test::DrainOwn();
   XSync(H(), False);
 }
 
@@ -277,11 +286,12 @@ TEST_F(DrawingTest, ACursorOnAWindowThatIsGoneIsFreedWithoutHarm) {
   cursor->SetWindow(gone);
   cursor->Set();
   XDestroyWindow(H(), gone);
+  quillon::test::DrainOwn();
   XSync(H(), False);
   testing::internal::CaptureStderr();
   delete cursor;
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("XError Message: BadWindow"), std::string::npos) << err;
+  EXPECT_EQ(err, "");  // a host's window that is gone is no fault of ours: nothing to report
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ TEST(GuiThreads, TimerAndIdleRepaintsWhileTheHostDeliversAndDraws) {
   REQUIRE_X();
   EditorWindow editor(EditorMode::kWindowProperty, 200, 100);
   ASSERT_TRUE(editor.Valid());
-  ResetHostDisplay();
-  AdoptHostDisplay(editor.GetDisplay());
+  editor.SetSideWork(&quillon::test::DrainOwn);
   const quillon::test::ScreenPlace place = quillon::test::RightPart(editor.GetDisplay(), 200, 100, 20);
   XMoveWindow(editor.GetDisplay(), editor.GetWindow(), place.x, place.y);
   XMapWindow(editor.GetDisplay(), editor.GetWindow());
@@ -74,6 +73,7 @@ TEST(GuiThreads, TimerAndIdleRepaintsWhileTheHostDeliversAndDraws) {
     int round = 0;
     while (std::chrono::steady_clock::now() < end) {
       editor.PumpPending();
+      quillon::test::DrainOwn();
       if (++round % 50 == 0) {  // the host thread changes the mapped state under the other threads' feet
         busy.Hide();
         busy.Show();
@@ -84,12 +84,13 @@ TEST(GuiThreads, TimerAndIdleRepaintsWhileTheHostDeliversAndDraws) {
     timer.reset();
     XSync(editor.GetDisplay(), False);
     editor.PumpPending();
+    quillon::test::DrainOwn();
     EXPECT_GT(busy.ticks.load(), 10);
     EXPECT_GT(refresher.calls.load(), 10);
     EXPECT_GT(busy.draws, 0);
     EXPECT_GT(busy.areas, 0);
   }
-  ResetHostDisplay();
+  quillon::test::DrainOwn();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The X server goes away under a running host: our host, in a process of its own, loads the built plug-in
 // on a private Xvfb that the test then kills. Whether the plug-in is only loaded, processing MIDI, or has
 // its editor open (with a toolkit window on the toolkit's own connection), the host goes on, MIDI keeps
-// routing, and the host unloads the plug-in and exits 0.
+// routing, and the host unloads the plug-in and exits 0. A host that keeps Xlib's default I/O error
+// handler ends at the loss by Xlib's own exit; that exit does not hang on the lost connection.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,7 +28,7 @@ using quillon::host::Plugin;
 
 namespace {
 
-enum class State { kLoaded, kLoadedXlibDefaultHandler, kProcessing, kEditorOpen };
+enum class State { kLoaded, kLoadedXlibDefaultHandler, kProcessing, kEditorOpen, kEditorOpenXlibDefaultHandler };
 
 const char* Describe(State state) {
   switch (state) {
@@ -38,6 +40,8 @@ const char* Describe(State state) {
       return "processing MIDI";
     case State::kEditorOpen:
       return "editor open";
+    case State::kEditorOpenXlibDefaultHandler:
+      return "editor open and drawing, host keeps Xlib's default I/O error handler";
   }
   return "";
 }
@@ -94,14 +98,15 @@ int HostProcess(State state, const std::string& display, int ready, int gone) {
       std::fprintf(stderr, "host: cannot load the plug-in: %s\n", error.c_str());
       return 2;
     }
-    if (state == State::kLoadedXlibDefaultHandler) XSetIOErrorHandler(nullptr);
+    const bool xlibDefault = state == State::kLoadedXlibDefaultHandler || state == State::kEditorOpenXlibDefaultHandler;
+    const bool editorOpen = state == State::kEditorOpen || state == State::kEditorOpenXlibDefaultHandler;
     plugin->Start();
     check(RoutesNote(*plugin, 60), "no routing before the server went away");
 
     std::unique_ptr<EditorWindow> editor;
     VGlobals globals;
     std::unique_ptr<quillon::test::Probe> control;
-    if (state == State::kEditorOpen) {
+    if (editorOpen) {
       editor = std::make_unique<EditorWindow>(EditorMode::kNoDisplay, 200, 120);
       check(editor->Valid(), "no editor window");
       check(editor->Open(*plugin) == 1, "the editor did not open");
@@ -116,6 +121,8 @@ int HostProcess(State state, const std::string& display, int ready, int gone) {
       XSync(own, False);
       editor->PumpFor(40, plugin.get());
     }
+    // Set after the host's window, which installs the host's own handlers.
+    if (xlibDefault) XSetIOErrorHandler(nullptr);
 
     int notes = 0, routed = 0;
     auto work = [&] {
@@ -154,7 +161,8 @@ int HostProcess(State state, const std::string& display, int ready, int gone) {
 }
 
 TEST(HostXLoss, HostOutlivesItsXServerAndUnloadsThePlugin) {
-  for (State state : {State::kLoaded, State::kLoadedXlibDefaultHandler, State::kProcessing, State::kEditorOpen}) {
+  for (State state : {State::kLoaded, State::kLoadedXlibDefaultHandler, State::kProcessing, State::kEditorOpen,
+                      State::kEditorOpenXlibDefaultHandler}) {
     SCOPED_TRACE(Describe(state));
     quillon::test::PrivateXServer server;
     ASSERT_TRUE(server.Running()) << "Xvfb did not start";
@@ -179,7 +187,12 @@ TEST(HostXLoss, HostOutlivesItsXServerAndUnloadsThePlugin) {
     const bool inState = poll(&reached, 1, 20000) > 0 && read(ready[0], &c, 1) == 1;
     EXPECT_TRUE(inState) << "the host did not reach the state";
     server.Kill();
-    EXPECT_EQ(write(gone[1], "g", 1), 1);
+    // A host under Xlib's default handler may have ended at the loss already: then nobody reads the pipe.
+    signal(SIGPIPE, SIG_IGN);
+    const bool told = write(gone[1], "g", 1) == 1;
+    if (state != State::kEditorOpenXlibDefaultHandler) {
+      EXPECT_TRUE(told);
+    }
 
     int status = 0;
     bool ended = false;
@@ -195,7 +208,13 @@ TEST(HostXLoss, HostOutlivesItsXServerAndUnloadsThePlugin) {
     close(gone[1]);
     EXPECT_TRUE(ended) << "the host hung";
     EXPECT_TRUE(WIFEXITED(status)) << "the host was killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (state == State::kEditorOpenXlibDefaultHandler) {
+      // Xlib's default handler ends the process at the loss (status 1); the exit itself must not hang.
+      EXPECT_TRUE(code == 0 || code == 1) << code;
+    } else {
+      EXPECT_EQ(code, 0);
+    }
   }
 }
 

@@ -89,7 +89,11 @@ class Ticking : public VControl {
   void ParseEvent(VEvent* e) override {
     if (e->type == kEventTimer) ticks.fetch_add(1);
   }
-  static void Idle(void* data) { static_cast<Ticking*>(data)->idles.fetch_add(1); }
+  // As the controls' idle functions do (the arrows' repeat): it changes the control under the GUI lock.
+  static void Idle(void* data) {
+    VGuiLock lock;
+    static_cast<Ticking*>(data)->idles.fetch_add(1);
+  }
   std::atomic<int> ticks{0};
   std::atomic<int> idles{0};
 };

@@ -13,6 +13,7 @@
 #include "gui/core/VControl.h"
 #include "gui/core/VCursor.h"
 #include "gui/core/VDisplayConnection.h"
+#include "gui/core/VGuiLock.h"
 #include "gui/core/VXError.h"
 #include "gui/dialog/VMessageDialog.h"
 #include "gui/resources/VGlobals.h"
@@ -40,18 +41,32 @@ void ForgetWindows(vela::gui::VControl* control) {
 VPluginEditor::VPluginEditor(AudioEffect* effect, VGlobals* g, int& status)
     : VEditorInterface(effect), globals(g), plugin(static_cast<VPlugin*>(effect)) {
   for (auto& flag : indexedFlags) flag.store(0, std::memory_order_relaxed);
+  automation.reserve(kOutboxSize);
+  sending.reserve(kOutboxSize);
   // Xlib is used from the host's thread, the idle thread and the panel's timer thread.
   XInitThreads();
   GetHostApp(status);
 }
 
-VPluginEditor::~VPluginEditor() {
+void VPluginEditor::Retire() {
   // Hosts that send no effEditClose (MusE) end here with the editor open; no callbacks into a host that is
   // closing the plug-in.
-  if (isOpenFlag.load()) {
-    editsPending.store(false);
-    close();
+  if (!isOpenFlag.load()) return;
+  editsPending.store(false);
+  {
+    std::lock_guard<std::mutex> guard(outboxLock);
+    automation.clear();
   }
+  flushing.store(true);  // nothing more is sent to the host
+  close();
+  flushing.store(false);
+}
+
+VPluginEditor::~VPluginEditor() {
+  Retire();
+  // Controls go under the drain lock and the GUI lock: no other thread dispatches to them meanwhile.
+  vela::gui::VDrainGuard drain;
+  vela::gui::VGuiLock lock;
   delete cursor;
   cursor = nullptr;
   if (panel && PanelWindowGone()) ForgetWindows(panel);
@@ -152,33 +167,43 @@ bool VPluginEditor::open(void* window) {
   // DestroyNotify and the events of its windows are dropped instead of asked about.
   if (isOpenFlag.load()) {
     if (panel) panel->DestroyIdleTimer();
-    DrainEvents(true);
+    vela::gui::Drain(true);
+    NoticeDestroyedPanel();
     close();
   }
-  systemWindow = window;
-  parentWindow = reinterpret_cast<unsigned long>(window);
-  if (globals) {
-    globals->hostWindow = parentWindow;
-    if (plugin->effectName) {
-      globals->name.Clear(false);
-      globals->name.Append(plugin->effectName->Text());
+  {
+    vela::gui::VDrainGuard drain;
+    vela::gui::VGuiLock lock;
+    systemWindow = window;
+    parentWindow = reinterpret_cast<unsigned long>(window);
+    if (globals) {
+      globals->hostWindow = parentWindow;
+      if (plugin->effectName) {
+        globals->name.Clear(false);
+        globals->name.Append(plugin->effectName->Text());
+      }
+      if (plugin->pluginDirectory) {
+        globals->directory.Clear(false);
+        globals->directory.Append(plugin->pluginDirectory->Text());
+      }
     }
-    if (plugin->pluginDirectory) {
-      globals->directory.Clear(false);
-      globals->directory.Append(plugin->pluginDirectory->Text());
-    }
+    DropDestroyedPanel();
+    if (!panel) BuildPanel();
+    panel->Reparent(parentWindow);
   }
-  DropDestroyedPanel();
-  if (!panel) BuildPanel();
-  panel->Reparent(parentWindow);
+  // Asks the host (canDo, sizeWindow): without a lock of ours.
   SetSize(kEditorWidth, kEditorHeight);
-
-  cursor = new vela::gui::VCursor();
-  cursor->SetWindow(parentWindow);
-  cursor->CreateDefault();
-  if (globals) globals->cursor = cursor;
-
-  panel->Show();
+  {
+    vela::gui::VDrainGuard drain;
+    vela::gui::VGuiLock lock;
+    cursor = new vela::gui::VCursor();
+    cursor->SetWindow(parentWindow);
+    cursor->CreateDefault();
+    if (globals) globals->cursor = cursor;
+    panel->Show();
+  }
+  // The arrows' repeat and the other timers run only while open.
+  panel->StartTimers();
 
   // Until the host's first effEditIdle the idle thread handles events.
   lastHostIdleMs.store(0);
@@ -194,7 +219,12 @@ bool VPluginEditor::open(void* window) {
   // that destroys its window without effEditClose (MusE) does so on this thread, so this refresh's repaint
   // requests never meet windows that are already gone. Requests posted while closed are covered by it.
   fullRefresh.store(0);
-  update();
+  {
+    vela::gui::VGuiLock lock;
+    update();
+  }
+  // The mapping's exposures and the refresh's repaint requests are queued for the host's first tick.
+  if (Display* display = vela::gui::ActiveDisplay()) XSync(display, False);
   return true;
 }
 
@@ -209,24 +239,35 @@ void VPluginEditor::close() {
   // idle() for another reason, at most 25 ms.
   for (int waited = 0; idleCalls.load() > 0 && waited < kCloseWaitMs; ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // No timer of a closed editor runs (a held arrow would go on moving the selection, learn would go on
+  // swallowing notes): they stop before the panel is parked.
+  if (panel) panel->StopTimers();
+  {
+    vela::gui::VDrainGuard drain;
+    vela::gui::VGuiLock lock;
+    if (panel) {
+      if (PanelWindowGone())
+        DropDestroyedPanel();
+      else
+        panel->Reparent(homeWindow);
+    }
+    // The cursor was defined on the host's window, which went with the panel's.
+    if (cursor && !panel) cursor->SetWindow(0);
+    parentWindow = 0;
+    systemWindow = nullptr;
+    if (globals) {
+      globals->cursor = nullptr;
+      globals->hostWindow = 0;
+    }
+    delete cursor;
+    cursor = nullptr;
+  }
+  // What the closing caused (the parking's notifications) and what was still queued is read now: a host
+  // that opens and closes without a tick between must not pile events up until the next opening.
+  if (Display* display = vela::gui::ActiveDisplay()) XSync(display, False);
+  vela::gui::Drain(true);
   // An edit made just before closing would otherwise wait for a tick that never comes.
-  SignalEdits();
-  if (panel) {
-    if (PanelWindowGone())
-      DropDestroyedPanel();
-    else
-      panel->Reparent(homeWindow);
-  }
-  // The cursor was defined on the host's window, which went with the panel's.
-  if (cursor && !panel) cursor->SetWindow(0);
-  parentWindow = 0;
-  systemWindow = nullptr;
-  if (globals) {
-    globals->cursor = nullptr;
-    globals->hostWindow = 0;
-  }
-  delete cursor;
-  cursor = nullptr;
+  FlushToHost();
 }
 
 void VPluginEditor::SetSize(int width, int height) {
@@ -240,6 +281,7 @@ void VPluginEditor::SetSize(int width, int height) {
     }
   }
   plugin->sizeWindow(width, height);
+  vela::gui::VGuiLock lock;
   if (panel) panel->SetSize(width, height);
 }
 
@@ -249,13 +291,7 @@ void VPluginEditor::idle() {
   idleCalls.fetch_add(1);
   // A server gone without Xlib noticing yet is seen on the socket, before any request could reach it.
   if (isOpenFlag.load()) vela::gui::CheckLoadTimeDisplay();
-  if (isOpenFlag.load() && !panelDestroyed.load()) {
-    if (fullRefresh.exchange(0)) {
-      update();
-    } else if (indexedPending.exchange(0)) {
-      updateIndexed();
-    }
-  }
+  // Events, refreshes and messages to the host: on the host's ticks while it makes them.
   if (!HostDrives()) Tick(false);
   idleCalls.fetch_sub(1);
 }

@@ -14,8 +14,6 @@
 #include "platform/vst/AudioEffectX.h"
 #include "shell/VEditorInterface.h"
 
-struct _XDisplay;
-union _XEvent;
 class VGlobals;
 class VPlugin;
 class VPluginPanel;
@@ -34,7 +32,8 @@ class VPluginEditor : public VEditorInterface {
 
   bool open(void* window) override;  // host thread
   void close() override;             // host thread
-  void idle() override;              // idle thread: the refresh requests, then (see Tick) events and edits
+  void Retire() override;            // host thread, before the editor is deleted
+  void idle() override;              // idle thread: a tick (see Tick) unless the host makes them
 
   // The engine-to-editor protocol. post* only store flags: no lock, no allocation, no X call; any thread,
   // the audio thread included.
@@ -45,11 +44,17 @@ class VPluginEditor : public VEditorInterface {
   void updateAtIndex(long index) override;
 
   // effEditIdle, on the host's GUI thread: from now on that thread handles the editor's X events and edit
-  // signals (see Tick). Safe when nested inside a host callback the editor itself made.
+  // signals (see Tick). A call nested inside a host callback the editor itself made returns at once.
   void HostIdle() override;
   // The panel changed state that only the chunk carries (an edit the host cannot see as a parameter move).
   // The next tick tells the host once for the whole burst. Any thread but the audio thread; only stores a flag.
   void NoteEdit() { editsPending.store(true); }
+  // A control moved parameter index to value: the engine takes it now, the host is told (audioMasterAutomate)
+  // by the next tick once it holds no lock of ours. Called under the GUI lock on whichever thread handled
+  // the click. When kOutboxSize notifications wait already, the value still reaches the engine and the
+  // host gets the edit signal for it instead of its own notification.
+  void Automate(int index, float value);
+  static constexpr int kOutboxSize = 256;
 
   static void idlestatic(void* data);
   void GetHostApp(int& status);
@@ -69,6 +74,9 @@ class VPluginEditor : public VEditorInterface {
   int PanelBuilds() const { return panelBuilds; }
   // Whether the host's effEditIdle (rather than the idle thread) handles events now.
   bool HostDrives() const;
+  // Milliseconds without effEditIdle after which the idle thread handles events again (default 250).
+  // Process-wide; tests of hosts that stall shorten it so that a round costs less.
+  static void SetHostIdleTimeoutMs(int ms);
 
  protected:
   // Makes the panel (in the holder's window); tests put a recording panel here.
@@ -93,27 +101,31 @@ class VPluginEditor : public VEditorInterface {
   std::atomic<uint8_t> indexedFlags[256];
 
  private:
-  // One pass of the work that needs a thread the host lets us use: the editor's X events, then the edit
-  // signal. Runs on effEditIdle or on the idle thread, never both at once (see the rule in the .cpp).
+  // One pass of the work that needs a thread the host lets us use: the editor's X events, the engine's
+  // refresh requests (at most one of the two kinds per tick, the full refresh first), then what was
+  // queued for the host. Runs on effEditIdle or on the idle thread (see the rule in the .cpp).
   void Tick(bool hostThread);
-  // Reads the queued events of the plug-in's own connection and hands each to the event procedure.
-  void DrainEvents(bool hostThread);
-  void DrainQueued(_XDisplay* display);
-  // After an edit burst: audioMasterUpdateDisplay, then audioMasterAutomate of the reset switch at its value.
-  void SignalEdits();
+  // The panel's window went with the host's (seen in the drain): its timers stop, nothing draws on it.
+  void NoticeDestroyedPanel();
+  // The queued automation, then after an edit burst audioMasterUpdateDisplay and audioMasterAutomate of the
+  // reset switch at its value. Without any lock of ours held; one thread at a time, nested calls return.
+  void FlushToHost();
   // The panel's windows went away with the host's window (a host that destroys it without effEditClose).
   bool PanelWindowGone();
   void DropDestroyedPanel();
   void BuildPanel();
   void MakeTitle(char* out, unsigned long size);
 
-  // The connection is the process's, shared by every instance's editor: one thread drains it at a time.
-  static std::mutex drainLock;
-  static std::atomic<std::thread::id> drainOwner;  // that thread, while it drains
-  std::vector<union _XEvent> drainBatch;           // the events of one pass (kept to reuse its storage)
+  struct Automation {
+    int index;
+    float value;
+  };
+  std::mutex outboxLock;                // a leaf lock: guards automation only, never held in a call
+  std::vector<Automation> automation;   // reserved to kOutboxSize: queueing never allocates
+  std::vector<Automation> sending;      // the flush's copy
   std::atomic<int64_t> lastHostIdleMs{0};      // steady clock; 0: no effEditIdle since open
   std::atomic<bool> editsPending{false};
-  std::atomic<bool> signalling{false};         // inside SignalEdits (hosts call effEditIdle from inside it)
+  std::atomic<bool> flushing{false};           // inside FlushToHost
   std::atomic<bool> panelDestroyed{false};     // DestroyNotify of the panel's window seen
   std::atomic<int> idleCalls{0};               // idle() calls in progress, for close's wait
   int panelBuilds = 0;

@@ -79,6 +79,11 @@ class VPluginPanel : public vela::gui::VWindow {
   void RefreshSelections();
   // Starts or stops the learn blinking and the engine's learning.
   void MidiLearn(bool start, bool resetColours);
+  // At the editor's close (or when the host destroyed its window): every timer of the panel stops and no
+  // control changes the engine any more; MIDI learn ends (its buttons off). Host or idle thread, without
+  // the GUI lock held. StartTimers, at each open, puts the arrows' repeat back.
+  void StopTimers();
+  void StartTimers();
 
   // ---- controls (children of the panel, deleted by the window base) ----
   Button* clearButton = nullptr;
@@ -145,6 +150,8 @@ class VPluginPanel : public vela::gui::VWindow {
   // setParameter(index, 0): the engine changes nothing and comes back as RefreshControls(index); the
   // editor tells the host once per burst that the chunk changed.
   void Notify(int index);
+  // A switch's parameter move: through the editor (the host is told later, without locks held).
+  void Automate(int index, float value);
   void ControlNotified(vela::gui::VEvent* event);
   // The rows' actions: the sender's event and the row's parameter (the option switches').
   void LogoClicked(vela::gui::VEvent* event, int parameter);

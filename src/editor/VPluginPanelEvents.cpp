@@ -45,6 +45,13 @@ bool VPluginPanel::EditingCell(int& in, int& out) const {
   return true;
 }
 
+void VPluginPanel::Automate(int index, float value) {
+  if (editor)
+    editor->Automate(index, value);
+  else if (plugin)
+    plugin->setParameterAutomated(index, value);
+}
+
 void VPluginPanel::Notify(int index) {
   if (plugin) plugin->setParameter(index, 0.0f);
   if (editor) editor->NoteEdit();
@@ -130,13 +137,13 @@ void VPluginPanel::LogoClicked(VEvent*, int) { logoLabel->Hide(); }
 
 void VPluginPanel::OptionSwitched(VEvent* event, int parameter) {
   auto* button = static_cast<Button*>(event->sender);
-  plugin->setParameterAutomated(parameter, button->GetValue() > 0 ? 1.0f : 0.0f);
+  Automate(parameter, button->GetValue() > 0 ? 1.0f : 0.0f);
 }
 
 // A push of Clear or Reset: the action on, then off again, both recorded by the host.
 void VPluginPanel::ActionPulsed(VEvent*, int parameter) {
-  plugin->setParameterAutomated(parameter, 1.0f);
-  plugin->setParameterAutomated(parameter, 0.0f);
+  Automate(parameter, 1.0f);
+  Automate(parameter, 0.0f);
 }
 
 void VPluginPanel::CopyClicked(VEvent*, int) { plugin->copySelProgram(); }
@@ -295,6 +302,25 @@ void VPluginPanel::MidiLearn(bool start, bool resetColours) {
     LearnColour(learnOutButton, kColourRed);
     if (plugin) plugin->setParameter(kNoticeEditingCell, 0.0f);
   }
+}
+
+void VPluginPanel::StopTimers() {
+  if (navigation) navigation->StopRepeat();
+  vela::gui::VGuiLock lock;
+  if (learnTimerRunning || learnWaitingOutput || learnStepPending) {
+    // Learn ends with the editor: notes played while it is closed route as usual.
+    MidiLearn(false, true);
+    learnWaitingOutput = false;
+    learnStepPending = false;
+    ResetLearnFields();
+    if (learnInButton) learnInButton->SetValue(0, false);
+    if (learnOutButton) learnOutButton->SetValue(0, false);
+    ClearMarkedColumn();
+  }
+}
+
+void VPluginPanel::StartTimers() {
+  if (navigation) navigation->ResumeRepeat();
 }
 
 void VPluginPanel::ResetLearnFields() {

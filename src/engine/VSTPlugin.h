@@ -139,11 +139,15 @@ class VSTPlugin : public VPlugin {
   // oldest one, whose notes are ended first (note-offs built on the note-on's record, into outQueue) so
   // that none is left that nothing could end.
   int EntryToRecord(const VSTPluginRecord& model, int channel, int note);
-  void ReleaseByNoteOff(const VstMidiEvent& e, int channel, int note);
+  // The note-off e releases the entry its pair found (note-offs built on e, into outQueue).
+  void ReleaseByNoteOff(const VstMidiEvent& e, int entry);
   // Sends the entry's note-offs built on model (output notes ascending, channels ascending within each)
   // and clears its masks; ReleaseEntry then frees it, also when some of them did not fit.
   template <typename Queue>
   void EndNotes(int entry, const VSTPluginRecord& model, Queue& queue);
+  // f(output note, its channels) for every started output, ascending; each mask is cleared after.
+  template <typename F>
+  void ForEachStarted(int entry, F&& f);
   template <typename Queue>
   void ReleaseEntry(int entry, const VSTPluginRecord& model, Queue& queue);
 

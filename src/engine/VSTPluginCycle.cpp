@@ -6,15 +6,10 @@
 
 VstInt32 VSTPlugin::processEvents(VstEvents* events) {
   if (!events || events->numEvents <= 0) return 0;
-  // The list is numEvents long, beyond the two entries its type declares.
-  VstEvent* const* slots = &events->events[0];
-  const VstInt32 count = events->numEvents;
-  for (VstInt32 i = 0; i < count; ++i) {
-    const VstEvent* e = slots[i];
-    // Only MIDI records are 32 bytes of MIDI; system-exclusive and other kinds never reach the router.
-    if (!e || e->type != kVstMidiType) continue;
-    if (!inQueue.push(*reinterpret_cast<const VstMidiEvent*>(e))) break;  // full: the rest is dropped
-  }
+  // The list is numEvents long, beyond the two entries its type declares. Only MIDI records are 32 bytes
+  // of MIDI: system-exclusive and other kinds never reach the router. Beyond 1024 waiting events the
+  // rest is dropped.
+  inQueue.AppendMidi(&events->events[0], events->numEvents);
   return 0;
 }
 

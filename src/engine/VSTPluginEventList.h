@@ -40,6 +40,25 @@ class VSTPluginRecord {
   uint64_t words[4];
 };
 
+// A run of appends with the position held in registers (one note-on's outputs, one entry's note-offs): taken
+// from a list with Writer() and handed back with Commit(); nothing else appends to the list meanwhile.
+struct VSTPluginWriter {
+  VstMidiEvent* at;
+  VstMidiEvent* end;
+
+  // One record of the model per set bit k of channels, ascending: status kind + k, data 1 the note, data 2
+  // as the model's. What does not fit is dropped.
+  void Routed(const VSTPluginRecord& model, unsigned kind, unsigned note, unsigned channels) {
+    for (; channels && at != end; channels &= channels - 1)
+      model.WriteRouted(at++, kind + static_cast<unsigned>(__builtin_ctz(channels)), note);
+  }
+  // The same as note-offs (status 0x80 + k, data 2 = 0).
+  void NoteOffs(const VSTPluginRecord& model, unsigned note, unsigned channels) {
+    for (; channels && at != end; channels &= channels - 1)
+      model.WriteNoteOff(at++, 0x80 + static_cast<unsigned>(__builtin_ctz(channels)), note);
+  }
+};
+
 template <int Capacity>
 class VSTPluginEventList {
  public:
@@ -57,13 +76,20 @@ class VSTPluginEventList {
     std::memcpy(&records[count++], &event, sizeof(VstMidiEvent));
     return true;
   }
-  // One event of the model per set bit k of channels, ascending: status kind + k, data 1 the note. What
-  // does not fit is dropped.
-  void Routed(const VSTPluginRecord& model, unsigned kind, unsigned note, unsigned channels) {
-    Each(channels, [&](VstMidiEvent* slot, unsigned k) { model.WriteRouted(slot, kind + k, note); });
-  }
-  void NoteOffs(const VSTPluginRecord& model, unsigned note, unsigned channels) {
-    Each(channels, [&](VstMidiEvent* slot, unsigned k) { model.WriteNoteOff(slot, 0x80 + k, note); });
+  VSTPluginWriter Writer() { return {records + count, records + Capacity}; }
+  void Commit(const VSTPluginWriter& writer) { count = static_cast<int>(writer.at - records); }
+
+  // Copies of the MIDI events (type 1) among events[0..n) appended in order, as far as there is room;
+  // other kinds and null slots are skipped. The count stays in a register meanwhile: the record copies
+  // could otherwise alias it.
+  void AppendMidi(VstEvent* const* events, int n) {
+    int used = count;
+    for (int i = 0; i < n && used < Capacity; ++i) {
+      const VstEvent* e = events[i];
+      if (!e || e->type != kVstMidiType) continue;
+      std::memcpy(&records[used++], e, sizeof(VstMidiEvent));
+    }
+    count = used;
   }
 
   int size() const { return count; }
@@ -73,22 +99,6 @@ class VSTPluginEventList {
   const VstMidiEvent* data() const { return records; }
 
  private:
-  // write(slot, k) for every set bit k of channels (at most 16), ascending, into the next free slots. The
-  // count is kept in a register meanwhile: the record stores could otherwise alias it.
-  template <typename Write>
-  void Each(unsigned channels, Write write) {
-    int n = count;
-    if (n <= Capacity - 16) {
-      VstMidiEvent* slot = &records[n];
-      for (; channels; channels &= channels - 1) write(slot++, static_cast<unsigned>(__builtin_ctz(channels)));
-      count = static_cast<int>(slot - records);
-      return;
-    }
-    for (; channels && n < Capacity; channels &= channels - 1)
-      write(&records[n++], static_cast<unsigned>(__builtin_ctz(channels)));
-    count = n;
-  }
-
   int count;
   VstMidiEvent records[Capacity];
 };

@@ -23,12 +23,13 @@ class VSTPluginNoteIndex {
     for (uint64_t& w : freeBits) w = ~uint64_t{0};
     std::memset(outputs, 0, sizeof(outputs));
     oldest = newest = -1;
+    used = 0;
   }
 
   // Entry of the input pair, or -1.
   int Find(int channel, int note) const { return entryOf[channel & 15][note & 127]; }
   // Lowest free entry, or -1 when the table is full.
-  int FirstFree() const { return LowestBit(freeBits); }
+  int FirstFree() const { return used == kEntries ? -1 : LowestBit(freeBits); }
   bool IsUsed(int entry) const { return !((freeBits[entry >> 6] >> (entry & 63)) & 1u); }
   // The used entry struck longest ago, or -1 when none is used.
   int Oldest() const { return oldest; }
@@ -37,6 +38,7 @@ class VSTPluginNoteIndex {
   void Bind(int entry, int channel, int note) {
     entryOf[channel & 15][note & 127] = static_cast<int16_t>(entry);
     freeBits[entry >> 6] &= ~(uint64_t{1} << (entry & 63));
+    ++used;
     Append(entry);
   }
   // A used entry goes over to another pair, as the newest.
@@ -49,12 +51,18 @@ class VSTPluginNoteIndex {
   // A used entry was struck again: it becomes the newest.
   void Touch(int entry) {
     if (entry == newest) return;
-    Unlink(entry);
+    if (entry == oldest) {  // the usual case when the table is full: the oldest taken over
+      oldest = newer[entry];
+      older[oldest] = -1;
+    } else {
+      Unlink(entry);
+    }
     Append(entry);
   }
   void Unbind(int entry, int channel, int note) {
     if (Find(channel, note) == entry) entryOf[channel & 15][note & 127] = -1;
     freeBits[entry >> 6] |= uint64_t{1} << (entry & 63);
+    --used;
     outputs[entry][0] = outputs[entry][1] = 0;
     Unlink(entry);
   }
@@ -96,4 +104,5 @@ class VSTPluginNoteIndex {
   int16_t older[kEntries];
   int16_t newer[kEntries];
   int oldest, newest;
+  int used;  // entries bound
 };

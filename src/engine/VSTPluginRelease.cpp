@@ -1,9 +1,11 @@
-// The sounding-note table: recording of routed note-ons and the three kinds of release. The table, its index
-// and flushQueue are shared between the audio thread and releaseInputNote's caller: every user holds noteLock.
+// The releases of many notes (all of them, or one input note on every channel) and noteLock; the operations
+// on single entries are in VSTPluginTable.h. The table, its index and flushQueue are shared between the
+// audio thread and releaseInputNote's caller: every user holds noteLock.
 #include <algorithm>
 #include <cstring>
 
 #include "engine/VSTPlugin.h"
+#include "engine/VSTPluginTable.h"
 
 namespace {
 // Release note-offs: type 1, byte size 24, delta frames 0, all else 0.
@@ -34,55 +36,7 @@ void VSTPlugin::LockNotes() {
   noteLock.Lock();
 }
 
-int VSTPlugin::EntryToRecord(const VSTPluginRecord& model, int channel, int note) {
-  int entry = noteIndex.Find(channel, note);
-  if (entry >= 0) {
-    noteIndex.Touch(entry);  // merged; the entry's active byte stays as it is
-    return entry;
-  }
-  entry = noteIndex.FirstFree();
-  VSTPluginSoundingNote& s = soundingNotes[entry >= 0 ? entry : noteIndex.Oldest()];
-  if (entry >= 0) {
-    noteIndex.Bind(entry, channel, note);
-  } else {
-    // Table full: the pair struck longest ago is ended now, at this note-on's place in the block and before
-    // its outputs (which may be the same notes), and its entry goes over to the new pair. Its own note-off
-    // later finds nothing, as after any release; every other entry keeps its exact release.
-    entry = noteIndex.Oldest();
-    EndNotes(entry, model, outQueue);
-    noteIndex.Rebind(entry, s.channel, s.note, channel, note);
-  }
-  s.channel = static_cast<uint8_t>(channel);
-  s.note = static_cast<uint8_t>(note);
-  s.active = 1;
-  return entry;
-}
-
-template <typename Queue>
-void VSTPlugin::EndNotes(int entry, const VSTPluginRecord& model, Queue& queue) {
-  uint16_t* masks = soundingNotes[entry].mask;
-  for (int w = 0; w < 2; ++w) {
-    for (uint64_t outputs = noteIndex.outputs[entry][w]; outputs; outputs &= outputs - 1) {
-      const int m = w * 64 + __builtin_ctzll(outputs);
-      queue.NoteOffs(model, static_cast<unsigned>(m), masks[m]);
-      masks[m] = 0;
-    }
-  }
-}
-
-template <typename Queue>
-void VSTPlugin::ReleaseEntry(int entry, const VSTPluginRecord& model, Queue& queue) {
-  EndNotes(entry, model, queue);
-  VSTPluginSoundingNote& s = soundingNotes[entry];
-  noteIndex.Unbind(entry, s.channel, s.note);
-  s.channel = 0xFF;
-  s.note = 0xFF;
-  s.active = 0;
-}
-
-void VSTPlugin::ReleaseByNoteOff(const VstMidiEvent& e, int channel, int note) {
-  const int entry = noteIndex.Find(channel, note);
-  if (entry < 0) return;  // never routed, or already released
+void VSTPlugin::ReleaseByNoteOff(const VstMidiEvent& e, int entry) {
   ReleaseEntry(entry, VSTPluginRecord(e), outQueue);
 }
 

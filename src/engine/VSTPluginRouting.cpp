@@ -2,6 +2,7 @@
 // waiting release note-offs follow. Output events are copies of their input event with rewritten MIDI bytes,
 // so delta frames, flags and the other fields travel with them.
 #include "engine/VSTPlugin.h"
+#include "engine/VSTPluginTable.h"
 
 namespace {
 constexpr float kOptionOn = 1e-10f;  // the router's threshold for an option
@@ -35,7 +36,9 @@ void VSTPlugin::HandleEvent(const VstMidiEvent& e) {
         else
           RouteNoteOn(e, channel, note);
       } else if (!learnActive.load(std::memory_order_relaxed)) {
-        ReleaseByNoteOff(e, channel, note);
+        // Looked up here, so that a note-off that finds nothing costs no more than the look-up.
+        const int entry = noteIndex.Find(channel, note);
+        if (entry >= 0) ReleaseByNoteOff(e, entry);  // else never routed, or already released
       }
       return;
     case 0xC0:
@@ -64,33 +67,38 @@ void VSTPlugin::RouteNoteOn(const VstMidiEvent& e, int channel, int note) {
   const VSTPluginProgram& p = CurrentProgram();
   // The row's routing and conversion words are read once, so whether this note-on starts a note (and so
   // needs an entry, taken before anything is sent) and what the walk sends agree while an editor edits.
-  const uint64_t row[2] = {RowHalf(&p.routes[note][0]), RowHalf(&p.routes[note][2])};
-  if (!(row[0] | row[1])) return;  // an empty row sends and records nothing
-  const uint64_t asController[2] = {RowHalf(&p.ccRoutes[note][0]), RowHalf(&p.ccRoutes[note][2])};
-  const bool startsNotes = ((row[0] & ~asController[0]) | (row[1] & ~asController[1])) != 0;
+  const uint64_t row0 = RowHalf(&p.routes[note][0]), row1 = RowHalf(&p.routes[note][2]);
+  if (!(row0 | row1)) return;  // an empty row sends and records nothing
+  const uint64_t cc0 = RowHalf(&p.ccRoutes[note][0]), cc1 = RowHalf(&p.ccRoutes[note][2]);
 
   // What the note-on starts is recorded straight into its entry: merged into the pair's own, or a fresh one.
   const VSTPluginRecord model(e);
-  const int entry = startsNotes ? EntryToRecord(model, channel, note) : -1;
+  const int entry = ((row0 & ~cc0) | (row1 & ~cc1)) ? EntryToRecord(model, channel, note) : -1;
   uint16_t* started = entry >= 0 ? soundingNotes[entry].mask : nullptr;
   uint64_t* startedOutputs = entry >= 0 ? noteIndex.outputs[entry] : nullptr;
   const uint16_t* masks = p.channels[note];
-  for (int w = 0; w < 2; ++w) {
-    for (uint64_t outputs = row[w]; outputs; outputs &= outputs - 1) {
+  const unsigned asInput = 1u << channel;
+  VSTPluginWriter out = outQueue.Writer();
+  // Output notes base + b for the set bits b of one half of the row, ascending.
+  auto walk = [&](uint64_t outputs, uint64_t asController, int half) {
+    for (; outputs; outputs &= outputs - 1) {
       const int bit = __builtin_ctzll(outputs);
-      const int m = w * 64 + bit;
+      const unsigned m = static_cast<unsigned>(half * 64 + bit);
       // Each channel mask is read as it is now: an edit on another thread may affect part of one note's outputs.
       unsigned mask = vela::threading::LoadRelaxed(masks[m]);
-      if (mask == 0) mask = 1u << channel;  // "As Input"
-      if ((asController[w] >> bit) & 1u) {
-        outQueue.Routed(model, 0xB0, static_cast<unsigned>(m), mask);
+      if (mask == 0) mask = asInput;  // "As Input"
+      if ((asController >> bit) & 1u) {
+        out.Routed(model, 0xB0, m, mask);
         continue;
       }
       started[m] = static_cast<uint16_t>(started[m] | mask);
-      startedOutputs[w] |= uint64_t{1} << bit;
-      outQueue.Routed(model, 0x90, static_cast<unsigned>(m), mask);
+      startedOutputs[half] |= uint64_t{1} << bit;
+      out.Routed(model, 0x90, m, mask);
     }
-  }
+  };
+  walk(row0, cc0, 0);
+  walk(row1, cc1, 1);
+  outQueue.Commit(out);
 }
 
 void VSTPlugin::Learn(int channel, int note) {

@@ -33,8 +33,6 @@ LoadTime::LoadTime() {
   auto* drawingData = new VStaticData();
   drawingData->AddColours();
   VStaticData::SetInstance(drawingData);
-  // Every idle function (the editor's refresh, the navigation's repeat) runs under the GUI lock.
-  vela::threading::VTimerIdle::SetCallWrapper(&vela::gui::GuiLockedIdleCall);
 }
 
 // Runs when the module is unloaded, and also when the process exits, possibly on another thread while a
@@ -54,7 +52,6 @@ LoadTime::~LoadTime() {
     vela::threading::VTimerIdle::Close(-1);
     vela::threading::VThread::JoinAbandoned();
   }
-  vela::threading::VTimerIdle::SetCallWrapper(nullptr);
   // Reverse order: static drawing data, system data, then the load-time display.
   VStaticData* drawingData = VStaticData::Instance();
   VStaticData::SetInstance(nullptr);

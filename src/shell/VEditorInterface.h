@@ -22,6 +22,11 @@ class VEditorInterface : public AEffEditor {
   // effEditIdle, on the host's GUI thread (the plug-in's dispatcher passes it on); nothing by default.
   virtual void HostIdle() {}
 
+  // Called by the plug-in object right before it deletes the editor, on the host's thread: the editor
+  // closes (an open one is left open by hosts that send no effEditClose) and no other thread uses it any
+  // more when this returns; nothing is sent to the host. Nothing by default.
+  virtual void Retire() {}
+
   // The host identified at construction (0 unknown); read by the plug-in's refusal message.
   virtual int HostCode() const = 0;
 };

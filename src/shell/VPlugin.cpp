@@ -59,7 +59,9 @@ VPlugin::~VPlugin() {
 }
 
 void VPlugin::DestroyEditor() {
-  // Threads still inside the editor's teardown read the pointer (EditorOpen): cleared after it.
+  // Threads still inside the editor's teardown read the pointer (EditorOpen): cleared after it. Its idle
+  // tick may be running on the idle thread: it is retired (and waited for) before its destructors run.
+  if (editor) editor->Retire();
   delete editor;
   editor = nullptr;
   // The SDK base must not delete it again.
@@ -191,6 +193,8 @@ void VPlugin::SignalChunkEdited() {
   // The reset switch at its current value: a host that replays it (Qtractor's undo) changes nothing.
   callHost(audioMasterAutomate, 0, 0, nullptr, getParameter(0));
 }
+
+void VPlugin::SignalAutomated(int index, float value) { callHost(audioMasterAutomate, index, 0, nullptr, value); }
 
 bool VPlugin::EditorOpen(bool lockFree) {
   if (!editor) return false;

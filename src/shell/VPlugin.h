@@ -58,6 +58,9 @@ class VPlugin : public AudioEffectX {
   // session modified on audioMasterUpdateDisplay, Qtractor on audioMasterAutomate (whatever the value).
   // The editor's thread (effEditIdle or the idle thread), never the audio thread.
   void SignalChunkEdited();
+  // audioMasterAutomate of a value the engine has taken already (a control's move, sent later by the
+  // editor's tick without any lock of ours held). The editor's thread, never the audio thread.
+  void SignalAutomated(int index, float value);
 
   static VPluginEditorFactory editorFactory;
 

@@ -114,7 +114,6 @@ inline AEffect* InProcessEntry(audioMasterCallback master) {
 // A started in-process plug-in and its editor.
 struct InProcessPlugin {
   explicit InProcessPlugin(const host::HostOptions& options = host::HostOptions()) {
-    vela::gui::ResetHostDisplay();
     std::string error;
     plugin = host::Plugin::FromEntry(&InProcessEntry, options, &error);
     EXPECT_TRUE(plugin) << error;

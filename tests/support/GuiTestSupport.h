@@ -37,6 +37,17 @@ inline bool ToolkitReady() {
   return ready;
 }
 
+// The toolkit's connection, as the plug-in uses it (its windows live there, whatever the host passes).
+inline Display* Own() { return vela::gui::LoadTimeDisplay(); }
+
+// Handles what the toolkit's connection has queued, as an editor's tick does; then the server has
+// everything the handling drew.
+inline void DrainOwn() {
+  if (Display* own = Own()) XSync(own, False);  // after the caller's requests on other connections
+  vela::gui::Drain(true);
+  if (Display* own = Own()) XSync(own, False);
+}
+
 #define REQUIRE_X()                                                              \
   do {                                                                           \
     if (!quillon::test::ToolkitReady()) GTEST_SKIP() << "no X server (DISPLAY)"; \

@@ -84,11 +84,10 @@ class MatrixTest : public ::testing::Test {
 
   void SetUp() override {
     REQUIRE_X();
-    vela::gui::ResetHostDisplay();
     editor = std::make_unique<quillon::host::EditorWindow>(quillon::host::EditorMode::kWindowProperty, kSize + 20,
                                                            kSize + 20);
     ASSERT_TRUE(editor->Valid());
-    vela::gui::AdoptHostDisplay(editor->GetDisplay());
+    editor->SetSideWork(&DrainOwn);  // the widgets' events come on the toolkit's own connection
     Display* d = H();
     const int screenW = DisplayWidth(d, DefaultScreen(d)), screenH = DisplayHeight(d, DefaultScreen(d));
     const ScreenPlace place = RightPart(d, kSize + 20, kSize + 20, 40);
@@ -104,7 +103,10 @@ class MatrixTest : public ::testing::Test {
     matrix->AddEventListener(&log, 10);
     matrix->Show();
     XSync(d, False);
-    editor->PumpUntil(2000, [&] { return matrix->IsMapped(); });
+    editor->PumpUntil(2000, [&] {
+      DrainOwn();
+      return matrix->IsMapped();
+    });
     matrix->DrawLabels();
     matrix->DrawAll();
     Pump();
@@ -115,10 +117,9 @@ class MatrixTest : public ::testing::Test {
   void TearDown() override {
     if (vela::gui::VControl::Capture()) vela::gui::VControl::Capture()->MouseReleaseCapture();
     matrix.reset();
-    // The font lives on the host's connection, which closes with the editor window.
     delete captionFont;
     captionFont = nullptr;
-    vela::gui::ResetHostDisplay();
+    DrainOwn();
     editor.reset();
   }
 
@@ -148,6 +149,7 @@ class MatrixTest : public ::testing::Test {
   void Pump() {
     XSync(H(), False);
     editor->PumpPending();
+    DrainOwn();
   }
 
   // ---- hand-made pointer and key events, delivered through the host's pump path ----
@@ -222,6 +224,7 @@ class MatrixTest : public ::testing::Test {
 
   // ---- pixels ----
   Pixels ReadDrawable(Drawable d) {
+    if (Own()) XSync(Own(), False);
     XSync(H(), False);
     Pixels p;
     p.width = p.height = kSize;

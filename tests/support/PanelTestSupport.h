@@ -30,8 +30,12 @@ struct OpenPanel {
     if (host.Open(*p.plugin) != 1) return;
     panel = p.editor->Panel();
     if (!panel || !panel->matrix) return;
-    // Tooltips opening where the pointer passes would cover the next control clicked.
-    if (panel->tooltip) panel->tooltip->EnableTooltips(false);
+    // Tooltips opening where the pointer passes would cover the next control clicked. Under the GUI lock:
+    // the idle thread may be drawing the panel already.
+    if (panel->tooltip) {
+      vela::gui::VGuiLock lock;
+      panel->tooltip->EnableTooltips(false);
+    }
     // Mapped and drawn once: the first full refresh (made by the opening) is on screen.
     ready = Pump(3000, [&] { return panel->IsMapped() && panel->matrix->IsMapped() && panel->draws.load() > 0; });
   }

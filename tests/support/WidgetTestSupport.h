@@ -1,5 +1,5 @@
-// Shared pieces of the widget tests: a host editor window on its own connection that delivers the widgets'
-// X events through "_XEventProc", an event log to listen to widgets, real pointer input through XTest and
+// Shared pieces of the widget tests: a host editor window on its own connection holding the widgets, whose
+// X events the toolkit's own connection carries and the tests drain as an editor's tick does, an event log to listen to widgets, real pointer input through XTest and
 // pixel read-backs.
 #pragma once
 
@@ -65,8 +65,7 @@ class WidgetTest : public ::testing::Test {
     editor = std::make_unique<quillon::host::EditorWindow>(quillon::host::EditorMode::kWindowProperty, kWidth,
                                                            kHeight);
     ASSERT_TRUE(editor->Valid());
-    vela::gui::ResetHostDisplay();
-    vela::gui::AdoptHostDisplay(editor->GetDisplay());
+    editor->SetSideWork(&DrainOwn);  // the widgets' events come on the toolkit's own connection
     const ScreenPlace place = RightPart(H(), kWidth, kHeight, 300);
     originX = place.x;
     originY = place.y;
@@ -79,8 +78,7 @@ class WidgetTest : public ::testing::Test {
   }
   void TearDown() override {
     if (editor) {
-      // Nothing is pumped after the widgets are gone: the host would ask for properties of dead windows.
-      vela::gui::ResetHostDisplay();
+      DrainOwn();  // nothing of the widgets' stays queued for the next test
       editor.reset();
     }
   }
@@ -100,6 +98,7 @@ class WidgetTest : public ::testing::Test {
   // Delivers what is pending, several rounds, so that repaint requests made while handling are drawn too.
   void Settle() {
     for (int i = 0; i < 4; ++i) {
+      DrainOwn();
       XSync(H(), False);
       editor->PumpFor(10);
     }
@@ -108,6 +107,7 @@ class WidgetTest : public ::testing::Test {
 
   // Pixel of control's window at (x, y); ~0 when the read fails.
   unsigned long Pixel(vela::gui::VControl* c, int x, int y) {
+    if (Own()) XSync(Own(), False);
     XImage* image = XGetImage(H(), c->GetWindow(), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return ~0ul;
     const unsigned long p = XGetPixel(image, 0, 0);
@@ -116,6 +116,7 @@ class WidgetTest : public ::testing::Test {
   }
   // Pixels of colour inside r of control's window; -1 when the read fails.
   long CountPixels(vela::gui::VControl* c, const vela::gui::VRect& r, int colour) {
+    if (Own()) XSync(Own(), False);
     XImage* image = XGetImage(H(), c->GetWindow(), r.x1, r.y1, static_cast<unsigned>(r.Width()),
                               static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap);
     if (!image) return -1;

@@ -13,6 +13,8 @@ namespace quillon::host {
 
 namespace {
 std::atomic<long> errorCount{0};
+// Depth of the host's own UpdateDisplay handling on this thread (it nests effEditIdle only at depth 0).
+thread_local int updateDepth = 0;
 
 // A host must not die of an X error in a plug-in's requests: log and go on.
 int HostErrorHandler(Display* display, XErrorEvent* error) {
@@ -69,7 +71,7 @@ bool DeliverThroughProperty(Display* display, XEvent* event) {
 }
 
 EditorWindow::EditorWindow(EditorMode m, int w, int h, const char* displayName)
-    : mode(m), width(w > 0 ? w : 1), height(h > 0 ? h : 1) {
+    : mode(m), width(w > 0 ? w : 1), height(h > 0 ? h : 1), guiThread(std::this_thread::get_id()) {
   InstallHostXErrorHandlers();
   display = XOpenDisplay(displayName);
   if (!display) return;
@@ -150,11 +152,17 @@ void EditorWindow::InstallHook(Plugin& plugin) {
       answer = 1;
       return true;
     }
-    if (opcode == audioMasterUpdateDisplay && mode == EditorMode::kMusE && updateDepth == 0 && hooked) {
-      ++updateDepth;
-      ++nestedIdles;
-      hooked->Dispatch(effEditIdle);
-      --updateDepth;
+    const bool forwardable = opcode == audioMasterUpdateDisplay || opcode == audioMasterAutomate;
+    if (forwardable && hostility.forwardToGuiThread && std::this_thread::get_id() != guiThread) {
+      std::unique_lock<std::mutex> guard(forwardLock);
+      forwardQueue.push_back(opcode);
+      const long ticket = ++forwardAsked;
+      forwardDone.wait(guard, [&] { return forwardServed >= ticket; });
+      answer = 0;
+      return true;
+    }
+    if (opcode == audioMasterUpdateDisplay) {
+      AnswerUpdateDisplay();
       answer = 0;
       return true;
     }
@@ -162,9 +170,47 @@ void EditorWindow::InstallHook(Plugin& plugin) {
   });
 }
 
+void EditorWindow::AnswerUpdateDisplay() {
+  if (hostility.updateDisplayDelayMs > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(hostility.updateDisplayDelayMs));
+  const bool nests = mode == EditorMode::kMusE || hostility.idleInsideUpdateDisplay;
+  if (nests && updateDepth == 0 && hooked) {
+    ++updateDepth;
+    nestedIdles.fetch_add(1);
+    hooked->Dispatch(effEditIdle);
+    --updateDepth;
+  }
+}
+
+void EditorWindow::HandleForwarded() {
+  for (;;) {
+    int opcode;
+    {
+      std::lock_guard<std::mutex> guard(forwardLock);
+      if (forwardQueue.empty()) return;
+      opcode = forwardQueue.front();
+      forwardQueue.pop_front();
+    }
+    if (opcode == audioMasterUpdateDisplay) AnswerUpdateDisplay();
+    forwarded.fetch_add(1);
+    {
+      std::lock_guard<std::mutex> guard(forwardLock);
+      ++forwardServed;
+    }
+    forwardDone.notify_all();
+  }
+}
+
 void EditorWindow::RemoveHook() {
   if (hooked) hooked->SetCallbackHook(nullptr);
   hooked = nullptr;
+  // Nobody waits for a GUI thread that stops answering.
+  {
+    std::lock_guard<std::mutex> guard(forwardLock);
+    forwardQueue.clear();
+    forwardServed = forwardAsked;
+  }
+  forwardDone.notify_all();
 }
 
 long EditorWindow::Open(Plugin& plugin) {
@@ -289,6 +335,8 @@ int EditorWindow::PumpPending() {
     Deliver(event);
     ++handled;
   }
+  HandleForwarded();
+  if (sideWork) sideWork();
   return handled;
 }
 

@@ -10,7 +10,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace quillon::host {
 
@@ -40,6 +45,18 @@ enum class EditorMode {
 };
 
 using XEventProcedure = void (*)(XEvent*);
+
+// Ways real hosts make life hard for a plug-in's threads, on top of the mode's behaviour.
+struct Hostility {
+  // audioMasterUpdateDisplay first sleeps this long (a host busy redrawing), on the calling thread ...
+  int updateDisplayDelayMs = 0;
+  // ... and then calls effEditIdle from inside it, as MusE does (MusE style does so without this flag).
+  bool idleInsideUpdateDisplay = false;
+  // audioMasterAutomate and audioMasterUpdateDisplay made on another thread than the GUI thread are
+  // handed to the GUI thread, and the caller waits until its pump has handled them (there, UpdateDisplay
+  // brings the nested effEditIdle when the host makes one).
+  bool forwardToGuiThread = false;
+};
 
 // The host's process-wide X policy, installed before a plug-in is loaded and when an editor window opens:
 // X errors are reported and survived; an I/O error (the server went away) is reported and left to the
@@ -81,8 +98,15 @@ class EditorWindow {
 
   // One event through the mode's path (what the pump does with each event it reads).
   void Deliver(XEvent& event);
-  // Handles every event already queued; returns how many.
+  // Handles every event already queued; returns how many. Then runs the side work, if set.
   int PumpPending();
+  // Work the host's GUI thread does on every pass of its pump besides its own queue (a second
+  // connection it also reads). Null: none.
+  void SetSideWork(std::function<void()> work) { sideWork = std::move(work); }
+  // Set before Open. The GUI thread is the one that made this window.
+  void SetHostility(const Hostility& h) { hostility = h; }
+  // Calls handed over from other threads and handled by the pump so far.
+  long Forwarded() const { return forwarded.load(); }
   // Pumps for ms milliseconds, sending effEditIdle to plugin (when given) at the mode's rate.
   int PumpFor(int ms, Plugin* plugin = nullptr);
   // Pumps until predicate() is true or ms have passed; returns predicate(). With a plug-in, effEditIdle
@@ -100,7 +124,7 @@ class EditorWindow {
   long Calls() const { return calls; }
   long EventsSeen() const { return events; }
   // effEditIdle calls made from inside audioMasterUpdateDisplay (MusE style).
-  long NestedIdles() const { return nestedIdles; }
+  long NestedIdles() const { return nestedIdles.load(); }
   // X errors the host's own handler has seen on any connection (it reports them and carries on).
   static long ErrorCount();
 
@@ -118,13 +142,24 @@ class EditorWindow {
   Window window = 0;
   Window pluginWindow = 0;
   int x = 0, y = 0, width = 1, height = 1;
+  // An UpdateDisplay as the host answers it on the thread it runs on.
+  void AnswerUpdateDisplay();
+  void HandleForwarded();
+
   Plugin* hooked = nullptr;
-  int updateDepth = 0;
+  std::function<void()> sideWork;
+  Hostility hostility;
+  std::thread::id guiThread;
+  std::mutex forwardLock;
+  std::condition_variable forwardDone;
+  std::deque<int> forwardQueue;  // opcodes waiting for the GUI thread
+  long forwardServed = 0, forwardAsked = 0;
+  std::atomic<long> forwarded{0};
   XEventProcedure procedure = nullptr;
   long procedureItem = 0;
   long calls = 0;
   long events = 0;
-  long nestedIdles = 0;
+  std::atomic<long> nestedIdles{0};
 };
 
 template <typename Predicate>

@@ -199,8 +199,8 @@ void VControl::DestroyWindow() {
   if (!window) return;
   Display* display = ActiveDisplay();
   if (display) {
-    // The window is gone already when a foreign parent was destroyed first.
-    VXErrorTrap trap(display);
+    // The window is gone already when a foreign parent was destroyed first: not worth a report.
+    VXErrorTrap trap(display, true);
     XDestroyWindow(display, window);
     trap.Sync();
   }

@@ -29,28 +29,9 @@ void FreeCursor(VControl* control) {
   if (g && g->cursor) g->cursor->Free();
 }
 
-// The control whose live key the window's "_VELAWND" holds, when its window is that window.
-VControl* FindControl(Display* display, Window window) {
-  Atom vela = XInternAtom(display, "_VELAWND", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  int status;
-  bool failed;
-  {
-    VXErrorTrap trap(display);
-    status = XGetWindowProperty(display, window, vela, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                                &data);
-    failed = trap.Failed();
-  }
-  unsigned long key = 0;
-  const bool usable = status == Success && !failed && data && count == 1 && format == 32;
-  if (usable) key = reinterpret_cast<unsigned long*>(data)[0] & 0xffffffffUL;
-  if (data) XFree(data);
-  if (!usable) return nullptr;
-  return VControlRegistry::Find(key, window);
-}
+// The control of the event's window, from the toolkit's own registry: no request to the server per event,
+// and a window not found there (a host's, one of ours already destroyed) is not ours.
+VControl* FindControl(Window window) { return VControlRegistry::FindWindow(window); }
 
 // A hook may delete its control (a dialog closing itself); stop touching it then.
 bool Alive(VControl* control, unsigned long key) { return VControlRegistry::IsLive(key, control); }
@@ -321,20 +302,16 @@ Handler HandlerOf(int type) { return type >= 0 && type < LASTEvent ? kHandlers[t
 int VControl::eventProc(XEvent* event) {
   const Handler handler = event ? HandlerOf(event->type) : nullptr;
   if (!handler) return 0;
-  // An event read from the plug-in's own connection (its own drain, a modal loop) is handled on that
-  // connection, also while a host's display is adopted: its window lives there.
-  Display* own = LoadTimeDisplay();
-  VDisplayScope scope(own && event->xany.display == own ? own : nullptr);
+  // Only the plug-in's own connection carries our windows (a host calling the procedure passes events of
+  // its own, whose windows the registry does not know); once it is lost its windows are gone.
   Display* display = ActiveDisplay();
-  // Once the toolkit's own connection is lost its windows are gone: nothing to look up on the host's.
-  if (!display && !LoadTimeDisplayLost()) display = event->xany.display;
   if (!display) return 0;
   const Window w = event->xany.window;
   if (!w) return 0;
   // All handling, the hooks and the listeners they call included, runs under the GUI lock: the idle and
   // timer threads draw the same controls.
   VGuiLock lock;
-  VControl* control = FindControl(display, w);
+  VControl* control = FindControl(w);
   if (!control) return 0;
 
   return handler(display, control, *event);

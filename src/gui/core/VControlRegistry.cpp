@@ -20,6 +20,9 @@ struct PendingRegion {
 struct Registry {
   std::mutex lock;
   std::unordered_map<unsigned long, VControl*> controls;
+  std::unordered_map<Window, VControl*> windows;
+  // The window each key was registered with: a control may forget its window before it leaves.
+  std::unordered_map<unsigned long, Window> windowOfKey;
   std::unordered_map<unsigned long, PendingRegion> regions;
   unsigned long nextKey = 0;
   unsigned long nextRegion = 0;
@@ -45,6 +48,10 @@ unsigned long VControlRegistry::Register(VControl* control) {
   std::lock_guard<std::mutex> guard(r.lock);
   unsigned long key = FreshKey(r.nextKey, r.controls);
   r.controls[key] = control;
+  if (control->GetWindow()) {
+    r.windows[control->GetWindow()] = control;
+    r.windowOfKey[key] = control->GetWindow();
+  }
   return key;
 }
 
@@ -52,7 +59,15 @@ void VControlRegistry::Unregister(unsigned long key, VControl* control) {
   Registry& r = Instance();
   std::lock_guard<std::mutex> guard(r.lock);
   auto it = r.controls.find(key);
-  if (it != r.controls.end() && it->second == control) r.controls.erase(it);
+  if (it != r.controls.end() && it->second == control) {
+    r.controls.erase(it);
+    auto k = r.windowOfKey.find(key);
+    if (k != r.windowOfKey.end()) {
+      auto w = r.windows.find(k->second);
+      if (w != r.windows.end() && w->second == control) r.windows.erase(w);
+      r.windowOfKey.erase(k);
+    }
+  }
   for (auto p = r.regions.begin(); p != r.regions.end();) {
     if (p->second.control == control)
       p = r.regions.erase(p);
@@ -68,6 +83,21 @@ VControl* VControlRegistry::Find(unsigned long key, Window window) {
   auto it = r.controls.find(key);
   if (it == r.controls.end()) return nullptr;
   return it->second->GetWindow() == window ? it->second : nullptr;
+}
+
+VControl* VControlRegistry::FindWindow(Window window) {
+  if (window == 0) return nullptr;
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.windows.find(window);
+  return it == r.windows.end() ? nullptr : it->second;
+}
+
+void VControlRegistry::ForgetWindow(Window window, const VControl* control) {
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.windows.find(window);
+  if (it != r.windows.end() && it->second == control) r.windows.erase(it);
 }
 
 bool VControlRegistry::IsLive(unsigned long key, const VControl* control) {

@@ -2,8 +2,11 @@
 // address: any X client can write a property, and an event may arrive for a window whose control is gone.
 // The event procedure trusts a key only when it names a live control whose window is the event's window.
 //
+// The registry also maps each live control's X window to it: dispatch finds an event's control there, with
+// no request to the server; a window not found there is not ours.
+//
 // Threads: controls are registered and unregistered by the threads that create and destroy them; lookups
-// come from the thread delivering X events. All operations take the registry's lock briefly.
+// come from the thread delivering X events. All operations take the registry's lock briefly (a leaf lock).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -25,6 +28,10 @@ class VControlRegistry {
   static void Unregister(unsigned long key, VControl* control);
   // The live control of key whose window is window; null otherwise.
   static VControl* Find(unsigned long key, Window window);
+  // The live control whose window is window; null for a window that is not (or no longer) ours.
+  static VControl* FindWindow(Window window);
+  // Forgets window (destroyed by someone else) when it is control's; the control stays registered.
+  static void ForgetWindow(Window window, const VControl* control);
   static bool IsLive(unsigned long key, const VControl* control);
   static unsigned long LiveCount();
 

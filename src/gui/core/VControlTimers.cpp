@@ -42,8 +42,6 @@ vela::threading::VTimer* VControl::AddTimer(int period, bool start) {
 }
 
 void VControl::CreateIdleTimer(int period, bool flag) {
-  // Idle functions of controls draw and refresh: the idle thread calls them under the GUI lock.
-  vela::threading::VTimerIdle::SetCallWrapper(&GuiLockedIdleCall);
   if (!idleTimer) idleTimer = new vela::threading::VTimerIdle(this, NextTimerId(), period, flag);
 }
 

@@ -9,8 +9,8 @@ VCursor::~VCursor() {
   Display* display = ActiveDisplay();
   if (!cursor || !display) return;
   {
-    // The host's window may be gone by now.
-    VXErrorTrap trap(display);
+    // The host's window may be gone by now (a host that destroys it first): that is no fault to report.
+    VXErrorTrap trap(display, true);
     if (window) XUndefineCursor(display, window);
     XFreeCursor(display, cursor);
     trap.Sync();

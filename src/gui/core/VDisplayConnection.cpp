@@ -1,5 +1,7 @@
 #include "gui/core/VDisplayConnection.h"
 
+#include "gui/core/VXError.h"
+
 #include <X11/Xlibint.h>
 #include <poll.h>
 
@@ -11,9 +13,7 @@ namespace vela::gui {
 
 namespace {
 std::atomic<Display*> loadTimeDisplay{nullptr};
-std::atomic<Display*> hostDisplay{nullptr};
-thread_local Display* scopedDisplay = nullptr;
-// Set once the load-time connection is lost; cleared when a new one is opened.
+// Set once the connection is lost; cleared when a new one is opened.
 std::atomic<bool> loadTimeLost{false};
 
 // Called by Xlib (after the host's process-wide handler, on whichever thread met the error) with the
@@ -32,43 +32,29 @@ bool ServerHungUp(Display* display) {
 }
 
 // What Xlib itself does first when it meets an I/O error: with the flag set, its requests and flushes
-// return without touching the socket, and XCloseDisplay only frees memory.
-void MarkBrokenInXlib(Display* display) {
-  XLockDisplay(display);
-  display->flags |= XlibDisplayIOError;
-  XUnlockDisplay(display);
+// return without touching the socket. Set without Xlib's lock: a thread may hold it for ever inside a call
+// that met the loss, and a lost connection is never waited on.
+void MarkBrokenInXlib(Display* display) { __atomic_fetch_or(&display->flags, XlibDisplayIOError, __ATOMIC_ACQ_REL); }
+
+bool BrokenInXlib(Display* display) {
+  return (__atomic_load_n(&display->flags, __ATOMIC_ACQUIRE) & XlibDisplayIOError) != 0;
 }
 }  // namespace
-
-Display* ActiveDisplay() {
-  if (scopedDisplay) {
-    // A scope on the load-time connection ends with it.
-    const bool lost = loadTimeLost.load(std::memory_order_acquire) && scopedDisplay == loadTimeDisplay.load();
-    return lost ? nullptr : scopedDisplay;
-  }
-  Display* host = hostDisplay.load(std::memory_order_acquire);
-  return host ? host : LoadTimeDisplay();
-}
-
-VDisplayScope::VDisplayScope(Display* display) : previous(scopedDisplay), active(display != nullptr) {
-  if (active) scopedDisplay = display;
-}
-
-VDisplayScope::~VDisplayScope() {
-  if (active) scopedDisplay = previous;
-}
 
 Display* LoadTimeDisplay() {
   if (loadTimeLost.load(std::memory_order_acquire)) return nullptr;
   return loadTimeDisplay.load(std::memory_order_acquire);
 }
-Display* HostDisplay() { return hostDisplay.load(std::memory_order_acquire); }
+
+Display* ActiveDisplay() { return LoadTimeDisplay(); }
 
 bool LoadTimeDisplayLost() { return loadTimeLost.load(std::memory_order_acquire); }
 
 Display* OpenOwnDisplay(const char* name) {
   Display* display = XOpenDisplay(name);
-  if (display) XSetIOErrorExitHandler(display, &OnOwnConnectionLost, nullptr);
+  if (!display) return nullptr;
+  XSetIOErrorExitHandler(display, &OnOwnConnectionLost, nullptr);
+  InstallConnectionErrorPolicy(display);
   return display;
 }
 
@@ -89,25 +75,21 @@ bool CheckLoadTimeDisplay() {
   Display* display = loadTimeDisplay.load(std::memory_order_acquire);
   if (!display) return false;
   if (loadTimeLost.load(std::memory_order_acquire)) return true;
-  if (!ServerHungUp(display)) return false;
+  if (!BrokenInXlib(display) && !ServerHungUp(display)) return false;
   MarkBrokenInXlib(display);
-  loadTimeLost.store(true, std::memory_order_release);
-  std::fputs("Error: X connection lost; the plug-in's windows are gone.\n", stderr);
+  if (!loadTimeLost.exchange(true, std::memory_order_acq_rel))
+    std::fputs("Error: X connection lost; the plug-in's windows are gone.\n", stderr);
   return true;
 }
 
 void CloseLoadTimeDisplay() {
-  // A server that went away while nobody talked to it is seen here; XCloseDisplay would write to it.
-  CheckLoadTimeDisplay();
+  // A server that went away while nobody talked to it is seen here; XCloseDisplay would write to it. A
+  // process that ends inside Xlib's handling of the loss (its default handler exits) comes here with the
+  // flag set and the display's own lock perhaps held by that very call: the connection is left as it is.
+  const bool lost = CheckLoadTimeDisplay();
   Display* display = loadTimeDisplay.exchange(nullptr);
-  if (display) XCloseDisplay(display);
+  if (display && !lost) XCloseDisplay(display);
   loadTimeLost.store(false, std::memory_order_release);
-}
-
-void AdoptHostDisplay(Display* display) {
-  if (!display) return;
-  Display* expected = nullptr;
-  hostDisplay.compare_exchange_strong(expected, display, std::memory_order_acq_rel);
 }
 
 // The Display a host passes with effEditOpen is the host's: it may close it or pass another one later,
@@ -122,7 +104,5 @@ void AdoptHostDisplayOfShell(void* display) {
   Display* expected = nullptr;
   if (!loadTimeDisplay.compare_exchange_strong(expected, own)) XCloseDisplay(own);
 }
-
-void ResetHostDisplay() { hostDisplay.store(nullptr, std::memory_order_release); }
 
 }  // namespace vela::gui

@@ -1,61 +1,36 @@
 #include "gui/core/VGuiLock.h"
 
-#include "gui/core/VDisplayConnection.h"
+#include <mutex>
 
 namespace vela::gui {
 
 namespace {
-// The display this thread locked first and how many levels it holds.
-thread_local Display* heldDisplay = nullptr;
+// Process-wide like the connection. Constant-initialised and trivially destroyed: usable from the first
+// static constructor to the last thread that ends during unload.
+std::mutex guiLock;
+std::mutex& Lock() { return guiLock; }
 thread_local int heldDepth = 0;
-
-// Locks the active display; when a host display was adopted meanwhile, moves over to it, so that every
-// thread that gets the lock after the adoption holds the same one.
-Display* LockActive() {
-  for (;;) {
-    Display* display = ActiveDisplay();
-    if (!display) return nullptr;
-    XLockDisplay(display);
-    if (ActiveDisplay() == display) return display;
-    XUnlockDisplay(display);
-  }
-}
 }  // namespace
 
 VGuiLock::VGuiLock() {
-  if (heldDepth == 0) {
-    heldDisplay = LockActive();
-  } else if (heldDisplay) {
-    XLockDisplay(heldDisplay);
-  }
+  if (heldDepth == 0) Lock().lock();
   ++heldDepth;
 }
 
 VGuiLock::~VGuiLock() {
-  --heldDepth;
-  if (heldDisplay) XUnlockDisplay(heldDisplay);
-  if (heldDepth == 0) heldDisplay = nullptr;
+  if (--heldDepth == 0) Lock().unlock();
 }
 
-VGuiUnlock::VGuiUnlock() : display(heldDisplay), depth(heldDepth) {
-  if (display)
-    for (int i = 0; i < depth; ++i) XUnlockDisplay(display);
-  heldDisplay = nullptr;
+VGuiUnlock::VGuiUnlock() : depth(heldDepth) {
+  if (depth > 0) Lock().unlock();
   heldDepth = 0;
 }
 
 VGuiUnlock::~VGuiUnlock() {
-  if (display)
-    for (int i = 0; i < depth; ++i) XLockDisplay(display);
-  heldDisplay = display;
+  if (depth > 0) Lock().lock();
   heldDepth = depth;
 }
 
 int GuiLockDepth() { return heldDepth; }
-
-void GuiLockedIdleCall(void (*function)(void*), void* data) {
-  VGuiLock lock;
-  function(data);
-}
 
 }  // namespace vela::gui

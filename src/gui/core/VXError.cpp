@@ -4,14 +4,37 @@
 #include <cstdio>
 #include <mutex>
 
+// After the standard headers: it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace vela::gui {
 
 namespace {
 std::atomic<bool> xErrorFlag{false};
-// Serialises install/restore pairs of different threads so a previous handler is never lost.
+// The trap in force (depth > 0) and whether it is quiet; changed only under TrapLock.
+std::atomic<int> trapDepth{0};
+std::atomic<bool> trapQuiet{false};
+
+// Serialises traps of different threads, so that an error is counted by the trap that asked.
 std::recursive_mutex& TrapLock() {
   static std::recursive_mutex lock;
   return lock;
+}
+
+// Called by Xlib for every error of our connection (on whichever thread reads it, with the connection's
+// lock held): it only formats and writes (XGetErrorText takes no display lock). False: the error is not
+// passed on to the process-wide handler, which belongs to the host.
+Bool OnOwnConnectionError(Display* display, XErrorEvent* error, xError* raw) {
+  if (trapDepth.load() > 0) {
+    xErrorFlag.store(true);
+    if (!trapQuiet.load()) XErrorReport(display, error);
+    return False;
+  }
+  if (raw->errorCode == BadWindow || raw->errorCode == BadDrawable) return False;
+  XErrorReport(display, error);
+  return False;
 }
 }  // namespace
 
@@ -37,25 +60,27 @@ int XErrorReport(Display* display, XErrorEvent* error) {
 bool XErrorOccurred() { return xErrorFlag.load(); }
 void ClearXError() { xErrorFlag.store(false); }
 
-namespace {
-int XErrorQuiet(Display*, XErrorEvent*) {
-  xErrorFlag.store(true);
-  return 0;
+void InstallConnectionErrorPolicy(Display* display) {
+  if (!display) return;
+  // Xlib converts every error of a connection through its table of wire-to-error procedures before it
+  // calls the process-wide handler, and calls the handler only when the procedure says so.
+  for (int code = 1; code < 256; ++code) XESetWireToError(display, code, &OnOwnConnectionError);
 }
-}  // namespace
 
-VXErrorTrap::VXErrorTrap(Display* d, bool quiet) : display(d), previous(nullptr) {
-  // The display lock first, then the trap's: event handling holds the display lock (the GUI lock) when it
-  // sets a trap, so a trap set the other way round (trap, then a request that needs the display) on another
-  // thread would deadlock with it. Both locks are re-entrant on one thread.
+VXErrorTrap::VXErrorTrap(Display* d, bool quiet) : display(d), previousQuiet(false), previousDepth(0) {
+  // The display lock first, then the trap's: a request in flight on another thread may be reading an
+  // error (with the display locked) that belongs to the trap that is ending.
   if (display) XLockDisplay(display);
   TrapLock().lock();
   ClearXError();
-  previous = XSetErrorHandler(quiet ? &XErrorQuiet : &XErrorReport);
+  previousQuiet = trapQuiet.load();
+  previousDepth = trapDepth.fetch_add(1);
+  trapQuiet.store(quiet);
 }
 
 VXErrorTrap::~VXErrorTrap() {
-  XSetErrorHandler(previous);
+  trapQuiet.store(previousQuiet);
+  trapDepth.store(previousDepth);
   TrapLock().unlock();
   if (display) XUnlockDisplay(display);
 }

@@ -1,7 +1,12 @@
-// The toolkit's X error policy. Inside a host an X error must never abort the process: while the toolkit
-// reads its own window properties it installs a handler that reports the error on standard error, sets a
-// flag and returns. Xlib's handler is process-wide (shared with the host), so it is installed only for the
-// duration of one read and the previous handler is put back.
+// The toolkit's X error policy. Inside a host an X error must never abort the process, and errors of the
+// plug-in's own connection are the plug-in's business: the connection carries its own error hook, so
+// none of them ever reaches the host's process-wide handler (nor does our policy touch the host's).
+// - Inside a VXErrorTrap (a request whose failure is an answer: a property read, a window that may be
+//   gone) an error sets the trap's flag and is reported on standard error ("XError Message: ..."), or
+//   kept quiet for a quiet trap.
+// - Outside any trap, BadWindow and BadDrawable are dropped quietly: they come from requests that met a
+//   window destroyed by someone else meanwhile (a host destroying its window, and ours with it, while a
+//   tick draws). Any other error is reported and survived.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,10 +19,13 @@ int XErrorReport(Display* display, XErrorEvent* error);
 bool XErrorOccurred();
 void ClearXError();
 
-// Installs XErrorReport for its lifetime (clearing the flag first) and restores the previous handler.
+// Puts the policy above on a connection the plug-in opened (OpenOwnDisplay does). Once per connection.
+void InstallConnectionErrorPolicy(Display* display);
+
+// Routes the errors of the plug-in's connection to this trap for its lifetime (clearing the flag first).
 // Guard requests that wait for a reply (property reads, queries): their errors arrive inside the call.
-// Call Sync() before the trap ends for requests without a reply. Any thread; install/restore pairs of
-// different threads are serialised by a process-wide lock.
+// Call Sync() before the trap ends for requests without a reply. Any thread; traps of different threads
+// are serialised by a process-wide lock (a leaf, taken after Xlib's display lock).
 class VXErrorTrap {
  public:
   // quiet: no lines on standard error (for asking whether a window still exists).
@@ -33,7 +41,8 @@ class VXErrorTrap {
 
  private:
   Display* display;
-  int (*previous)(Display*, XErrorEvent*);
+  bool previousQuiet;
+  int previousDepth;
 };
 
 }  // namespace vela::gui

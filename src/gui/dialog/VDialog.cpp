@@ -17,7 +17,6 @@ namespace vela::gui {
 VDialog::VDialog() : titleFont(nullptr), ownGlobals(nullptr), cursor(nullptr), shown(false) {}
 
 VDialog::~VDialog() {
-  VDisplayScope scope(LoadTimeDisplay());
   // The children first (they draw with the font and name the resource set), the cursor while its
   // window still exists, then the window.
   destroying.store(true);
@@ -35,7 +34,6 @@ VDialog::~VDialog() {
 }
 
 void VDialog::CreateDialog(int x, int y, int width, int height) {
-  VDisplayScope scope(LoadTimeDisplay());
   ownGlobals = new VGlobals();
   vela::data::datastring<32, char> name;
   name.Append(32, "VDialog (ID %i)", static_cast<int>(ownGlobals->generator.Integer()));
@@ -48,7 +46,6 @@ void VDialog::CreateDialog(int x, int y, int width, int height) {
 }
 
 void VDialog::CloseDialog() {
-  VDisplayScope scope(LoadTimeDisplay());
   Hide();
   shown.store(false);
   running.store(false);
@@ -56,7 +53,6 @@ void VDialog::CloseDialog() {
 }
 
 void VDialog::ShowDialog() {
-  VDisplayScope scope(LoadTimeDisplay());
   Show();
   Foreground(true);
   shown.store(true);
@@ -66,7 +62,6 @@ void VDialog::ShowDialog() {
 void VDialog::ShowModal() {
   Display* own = LoadTimeDisplay();
   if (!own || !window) return;
-  VDisplayScope scope(own);
   Show();
   Foreground(true);
   shown.store(true);

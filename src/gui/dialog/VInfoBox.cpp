@@ -15,10 +15,9 @@ namespace vela::gui {
 namespace {
 
 constexpr int kDrainPeriod = 50;
-constexpr int kEventsPerPass = 64;
 
-void Drain(void* data);
-void (*drainEntry)(void*) = &Drain;
+void ServeBox(void* data);
+void (*drainEntry)(void*) = &ServeBox;
 
 struct InfoBox {
   InfoBox() {
@@ -57,30 +56,19 @@ InfoBox& Box() {
   return box;
 }
 
-Bool ForDialog(Display*, XEvent* event, XPointer dialog) {
-  return reinterpret_cast<VMessageDialog*>(dialog)->IsSubcontrol(event->xany.window) ? True : False;
-}
 
-// Idle thread: serves the box's events; stops itself once the box is closed.
-void Drain(void* data) {
+// Idle thread: serves the box's events through the connection's drain (with whatever else is queued);
+// stops itself once the box is closed. The box's lock comes before the drain lock (ShowInfo is called
+// with no lock of ours held); never waited for here, so a pass that finds the box busy is skipped.
+void ServeBox(void* data) {
   auto* box = static_cast<InfoBox*>(data);
   vela::threading::VTimerIdle* stop = nullptr;
   {
-    // Never wait here: the idle thread may hold the GUI lock (the display lock) around this call, while
-    // ShowInfo holds the box's lock and needs the display. A pass that finds the box busy is skipped.
     std::unique_lock<std::mutex> guard(box->lock, std::try_to_lock);
     if (!guard.owns_lock()) return;
-    Display* own = LoadTimeDisplay();
-    if (box->dialog && own) {
-      VDisplayScope scope(own);
-      // A bounded number per pass: ShowInfo waits for the lock no longer than one short pass.
-      XEvent event;
-      for (int n = 0; n < kEventsPerPass && XCheckIfEvent(own, &event, &ForDialog, reinterpret_cast<XPointer>(box->dialog));
-           ++n)
-        VControl::eventProc(&event);
-    }
+    vela::gui::Drain(false);  // skipped when another thread drains: that one serves the box too
     // Closed, or the connection is lost (nothing will ever arrive): the drain ends.
-    if (!box->dialog || !box->dialog->IsShown() || !own) {
+    if (!box->dialog || !box->dialog->IsShown() || !LoadTimeDisplay()) {
       stop = box->drain;
       box->drain = nullptr;
     }
@@ -98,7 +86,6 @@ void ShowInfo(const char* text, const char* title) {
   }
   InfoBox& box = Box();
   std::lock_guard<std::mutex> guard(box.lock);
-  VDisplayScope scope(own);
   if (!box.dialog) box.dialog = new VMessageDialog();
   VMessageDialog* dialog = box.dialog;
   if (!dialog->GetWindow()) {  // the server refused the window
@@ -124,7 +111,6 @@ VMessageDialog* InfoDialog() {
 void WithInfoDialog(const std::function<void(VMessageDialog*)>& use) {
   InfoBox& box = Box();
   std::lock_guard<std::mutex> guard(box.lock);
-  VDisplayScope scope(LoadTimeDisplay());
   use(box.dialog);
 }
 

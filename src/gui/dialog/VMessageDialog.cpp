@@ -30,7 +30,6 @@ std::string ChildTitle(const VControl* dialog, const char* suffix) { return std:
 VMessageDialog::VMessageDialog()
     : titleLabel(nullptr), messageLabel(nullptr), okButton(nullptr), messageFont(nullptr) {
   CreateDialog(0, 0, kWidth, kHeight);
-  VDisplayScope scope(LoadTimeDisplay());
   message.Clear(false);
   titleText.Clear(false);
   EnableEventHandler(kEventNotify);
@@ -76,7 +75,6 @@ VMessageDialog::VMessageDialog()
 }
 
 VMessageDialog::~VMessageDialog() {
-  VDisplayScope scope(LoadTimeDisplay());
   // Children first: the labels draw with the message font.
   destroying.store(true);
   CleanUp();
@@ -100,7 +98,6 @@ VMessageDialog::Measure VMessageDialog::MeasureMessage(const char* text, const c
 }
 
 void VMessageDialog::SetMessage(const char* text, const char* titleArg) {
-  VDisplayScope scope(LoadTimeDisplay());
   message.Clear(false);
   message.Append(text ? text : "");
   const Measure measured = MeasureMessage(message.Text(), messageFont);

@@ -135,6 +135,18 @@ void VNavigation::IdleFuncStatic(void* data) {
   if (++navigation->repeatCount > kRepeatAfterTicks) navigation->SendState();
 }
 
+void VNavigation::StopRepeat() {
+  DestroyIdleFunction();
+  VGuiLock lock;
+  state = -1;
+  repeating = false;
+  repeatCount = 0;
+}
+
+void VNavigation::ResumeRepeat() {
+  if (idleFunction) CreateIdleFunction(&idleFunction, this);
+}
+
 void VNavigation::Draw(const VRect&) {
   VGuiLock lock;
   if (!bufferDevice || !drawing) return;

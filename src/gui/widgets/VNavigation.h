@@ -46,6 +46,11 @@ class VNavigation : public VWindow {
   void Redraw();
   // The idle thread's tick (data: the navigation).
   static void IdleFuncStatic(void* data);
+  // Ends a repetition and takes the tick off the idle thread (an arrow held while its window goes or the
+  // editor closes never sees its release); returns once no tick runs. Without the GUI lock held by the
+  // caller's waits (it is given up for the wait). ResumeRepeat puts the tick back (after LoadControls).
+  void StopRepeat();
+  void ResumeRepeat();
 
   context::VDrawBitmap* buffer;
   context::VDrawMemoryDevice* bufferDevice;
