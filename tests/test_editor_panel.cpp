@@ -85,10 +85,6 @@ TEST_F(Panel, NoteTablesButtonTextsTooltipsAndConsecutiveIds) {
   EXPECT_EQ(std::string(panel->channelButtons[2]->title.Text()), "(Qwil) Button: Channels (3)");
   EXPECT_EQ(panel->logoFrame, panel->logoLabel->GetFrame());
 
-  // The note displays show texts, not numbers, and only what the panel sets.
-  EXPECT_EQ(panel->inputDisplay->valueTexts, panel->noteLabels);
-  EXPECT_EQ(panel->inputDisplay->valueTextCount, 129);
-
   // Painted background: the program strip, the selection area and its frame (no editing cell: dark red).
   Display* d = o.host.GetDisplay();
   Window w = panel->GetWindow();
@@ -179,6 +175,56 @@ TEST_F(Panel, ClicksEditTheProgramAndTheRoutedMidi) {
   EXPECT_EQ(automation[1].index, 0);
   EXPECT_EQ(automation[1].value, 0.0f);
   EXPECT_FALSE(o.Program().Route(61, 64));
+}
+
+// The window's pixels, read once the toolkit's connection has delivered its drawing.
+std::vector<unsigned long> WindowPixels(Display* d, Window w, int width, int height) {
+  {
+    vela::gui::VGuiLock lock;
+    if (Display* own = vela::gui::LoadTimeDisplay()) XSync(own, False);
+  }
+  XSync(d, False);
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                            ZPixmap);
+  if (!image) return pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return pixels;
+}
+
+// The input display draws the note of the editing cell's input as its text: the picture is the one the
+// text "C  4 | 060" gives, and not the one of the next note's text.
+TEST_F(Panel, TheInputDisplayDrawsTheNoteName) {
+  OpenPanel o;
+  ASSERT_TRUE(o.ready);
+  RecordingPanel* panel = o.panel;
+  ASSERT_TRUE(o.ClickCell(60, 64));
+  ASSERT_TRUE(o.Pump(3000, [&] { return panel->inputDisplay->GetValue() == 61; }));
+  ASSERT_TRUE(o.Settle());  // the pointer off the display: no hover frame
+  vela::gui::VDial<int>* display = panel->inputDisplay;
+  Display* d = o.host.GetDisplay();
+  const int w = display->GetFrame().Width(), h = display->GetFrame().Height();
+  const std::vector<unsigned long> shown = WindowPixels(d, display->GetWindow(), w, h);
+  ASSERT_FALSE(shown.empty());
+  auto drawnWith = [&](const char* text) {
+    std::vector<VPluginPanel::NoteText> table(129);
+    for (auto& entry : table) entry.Append(text);
+    {
+      vela::gui::VGuiLock lock;
+      VPluginPanel::NoteText* own = display->valueTexts;
+      display->valueTexts = table.data();
+      display->Draw(display->GetClient());
+      display->valueTexts = own;
+    }
+    const std::vector<unsigned long> pixels = WindowPixels(d, display->GetWindow(), w, h);
+    vela::gui::VGuiLock lock;
+    display->Draw(display->GetClient());
+    return pixels;
+  };
+  EXPECT_EQ(shown, drawnWith("C  4 | 060"));
+  EXPECT_NE(shown, drawnWith("C# 4 | 061"));
 }
 
 // The note displays only show the editing cell: a drag on them and the wheel change nothing.
@@ -376,8 +422,12 @@ TEST_F(Panel, ScreenshotAfterAFewEdits) {
   unsigned long pixel = 0;
   // The selection area's frame lights up while a cell is edited; the note displays show the cell.
   EXPECT_TRUE(o.Pump(3000, [&] { return ReadPixel(d, w, 242, 582, pixel) && pixel == unsigned(Colour(kColourLime)); }));
-  EXPECT_EQ(panel->inputDisplay->GetValue(), 49);
-  EXPECT_EQ(panel->outputDisplay->GetValue(), 56);
+  // The frame lit up with the first cell already: the displays show the last one once its refresh came.
+  EXPECT_TRUE(o.Pump(3000, [&] {
+    return panel->inputDisplay->GetValue() == 49 && panel->outputDisplay->GetValue() == 56;
+  }));
+  // For the picture only (nothing is checked after it): the last repaints land. A click to settle would move
+  // the pointer off the channel button and change the picture.
   o.Pump(300, [] { return false; });
   const std::string path = quillon::test::OutputPath("editor.png");
   EXPECT_TRUE(SaveWindowPng(d, w, quillon::kEditorWidth, quillon::kEditorHeight, path));

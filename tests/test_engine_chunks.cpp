@@ -51,12 +51,6 @@ TEST(EngineChunks, ChunkSizesAndTheBankRoundTripByteForByte) {
   EXPECT_EQ(h.P().GetChunk(true), ProgramOf(bank, 6));
 }
 
-namespace {
-VstIntPtr QuietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-  return opcode == audioMasterVersion ? 2400 : 0;
-}
-}  // namespace
-
 TEST(EngineChunks, FreshBankCarriesNoStrayBytes) {
   // A saved project must not hold leftover heap contents: the never-read bytes at 90..91 are zero even
   // when the engine is built on dirty memory.
@@ -66,7 +60,7 @@ TEST(EngineChunks, FreshBankCarriesNoStrayBytes) {
   size_t space = sizeof(VSTPlugin) + alignof(VSTPlugin);
   ASSERT_NE(std::align(alignof(VSTPlugin), sizeof(VSTPlugin), place, space), nullptr);
   int status = 0;
-  VSTPlugin* plugin = new (place) VSTPlugin(&QuietHost, status);
+  VSTPlugin* plugin = new (place) VSTPlugin(&quillon::test::TestHostCallback, status);
   void* data = nullptr;
   ASSERT_EQ(plugin->getChunk(&data, false), kBank);
   const unsigned char* bank = static_cast<const unsigned char*>(data);

@@ -22,6 +22,7 @@
 #include "GuiTestSupport.h"
 #include "HostEditor.h"
 #include "TestSupport.h"
+#include "VSTPluginDriver.h"
 #include "XDrawFixture.h"
 #include "editor/VPluginEditor.h"
 #include "engine/VSTPlugin.h"
@@ -364,19 +365,6 @@ TEST_F(DialogTest, TheModalLoopReadsOnlyThePluginsOwnConnection) {
   EXPECT_TRUE(XCheckTypedWindowEvent(host->GetDisplay(), host->GetWindow(), ClientMessage, &back));
 }
 
-// A host as the entry point sees it.
-std::string hostProduct;
-VstIntPtr Callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
-  switch (opcode) {
-    case audioMasterVersion:
-      return 2400;
-    case audioMasterGetProductString:
-      std::strncpy(static_cast<char*>(ptr), hostProduct.c_str(), 63);
-      return 1;
-    default:
-      return 0;
-  }
-}
 VEditorInterface* RealEditor(VPlugin* plugin, VGlobals* globals, int& status) {
   return new VPluginEditor(plugin, globals, status);
 }
@@ -407,9 +395,9 @@ TEST_F(DialogTest, StartUpRefusalsAppearInTheBox) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.product);
-    hostProduct = k.product;
+    quillon::test::TestHost().product = k.product;
     auto sd = Machine(k.cpuinfo);
-    EXPECT_EQ(vela::shell::StartPlugin(&Callback, *sd), nullptr);
+    EXPECT_EQ(vela::shell::StartPlugin(&quillon::test::TestHostCallback, *sd), nullptr);
     Window window = 0;
     Box([&](VMessageDialog* d) {
       EXPECT_TRUE(d->IsShown());

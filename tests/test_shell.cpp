@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "VSTPluginDriver.h"
 #include "editor/VPluginEditor.h"
 #include "engine/VSTPlugin.h"
 #include "shell/module/Entry.h"
@@ -27,29 +28,6 @@ using vela::system::VSystemPaths;
 namespace {
 
 // A host as the entry point sees it: the version answer and the product string are what matter.
-struct FakeHost {
-  VstIntPtr version = 2400;
-  std::string product = "test host";
-  int versionCalls = 0;
-};
-FakeHost host;
-
-VstIntPtr Callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
-  switch (opcode) {
-    case audioMasterVersion:
-      ++host.versionCalls;
-      return host.version;
-    case audioMasterGetProductString:
-      std::strncpy(static_cast<char*>(ptr), host.product.c_str(), 63);
-      return 1;
-    case audioMasterGetVendorString:
-      std::strcpy(static_cast<char*>(ptr), "test vendor");
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 int editorsMade = 0;
 VEditorInterface* CountingEditor(VPlugin* plugin, VGlobals* globals, int& status) {
   ++editorsMade;  // the plug-in object's constructor asks for its editor exactly once
@@ -74,7 +52,7 @@ std::unique_ptr<VSystemData> Machine(const std::string& cpuinfo, const std::stri
 class StartUp : public testing::Test {
  protected:
   void SetUp() override {
-    host = FakeHost();
+    quillon::test::TestHost() = {};
     editorsMade = 0;
     shown.clear();
     VPlugin::editorFactory = &CountingEditor;
@@ -94,7 +72,7 @@ const char kUsineRefused[] = "Failed to load plugin\n(Reason: Host not supported
 
 TEST_F(StartUp, QualifyingMachineStartsOneObject) {
   auto sd = Machine("intel-core-i5-4cores.txt", "osrelease-6.1.0-18-amd64");
-  AEffect* effect = vela::shell::StartPlugin(&Callback, *sd);
+  AEffect* effect = vela::shell::StartPlugin(&quillon::test::TestHostCallback, *sd);
   ASSERT_NE(effect, nullptr);
   EXPECT_EQ(effect->magic, kEffectMagic);
   EXPECT_EQ(editorsMade, 1);
@@ -116,7 +94,7 @@ TEST_F(StartUp, RefusedSystemShowsReasonAndBuildsNothing) {
     SCOPED_TRACE(std::string(m.cpuinfo) + " " + m.release);
     SetUp();
     auto sd = Machine(m.cpuinfo, m.release);
-    EXPECT_EQ(vela::shell::StartPlugin(&Callback, *sd), nullptr);
+    EXPECT_EQ(vela::shell::StartPlugin(&quillon::test::TestHostCallback, *sd), nullptr);
     EXPECT_EQ(editorsMade, 0);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, kSystemRefused);
@@ -125,12 +103,12 @@ TEST_F(StartUp, RefusedSystemShowsReasonAndBuildsNothing) {
 }
 
 TEST_F(StartUp, HostAnsweringVersionZeroGetsNullSilently) {
-  host.version = 0;
+  quillon::test::TestHost().version = 0;
   for (const char* cpuinfo : {"intel-core-i5-4cores.txt", "pentium-no-mmx.txt"}) {
     SCOPED_TRACE(cpuinfo);
     auto sd = Machine(cpuinfo, "osrelease-6.1.0-18-amd64");
-    EXPECT_EQ(vela::shell::StartPlugin(&Callback, *sd), nullptr);
-    EXPECT_GT(host.versionCalls, 0);
+    EXPECT_EQ(vela::shell::StartPlugin(&quillon::test::TestHostCallback, *sd), nullptr);
+    EXPECT_GT(quillon::test::TestHost().versionCalls, 0);
     EXPECT_EQ(editorsMade, 0);
     EXPECT_TRUE(shown.empty());
   }
@@ -141,8 +119,8 @@ TEST_F(StartUp, UsineIsRefusedAfterConstructionWithItsName) {
   for (const char* product : {"Usine", "Usine Hollyhock II"}) {
     SCOPED_TRACE(product);
     SetUp();
-    host.product = product;
-    EXPECT_EQ(vela::shell::StartPlugin(&Callback, *sd), nullptr);
+    quillon::test::TestHost().product = product;
+    EXPECT_EQ(vela::shell::StartPlugin(&quillon::test::TestHostCallback, *sd), nullptr);
     EXPECT_EQ(editorsMade, 1);  // the object was built, asked for its host name, and destroyed
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, kUsineRefused);
@@ -150,8 +128,8 @@ TEST_F(StartUp, UsineIsRefusedAfterConstructionWithItsName) {
   }
   // The match is case-sensitive.
   SetUp();
-  host.product = "usine";
-  AEffect* effect = vela::shell::StartPlugin(&Callback, *sd);
+  quillon::test::TestHost().product = "usine";
+  AEffect* effect = vela::shell::StartPlugin(&quillon::test::TestHostCallback, *sd);
   ASSERT_NE(effect, nullptr);
   Close(effect);
 }
@@ -175,8 +153,8 @@ TEST_F(StartUp, HostNamesFollowTheProductString) {
   auto sd = Machine("intel-core-i5-4cores.txt", "osrelease-6.1.0-18-amd64");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.product);
-    host.product = c.product;
-    AEffect* effect = vela::shell::StartPlugin(&Callback, *sd);
+    quillon::test::TestHost().product = c.product;
+    AEffect* effect = vela::shell::StartPlugin(&quillon::test::TestHostCallback, *sd);
     ASSERT_NE(effect, nullptr);
     EXPECT_STREQ(static_cast<VPlugin*>(effect->object)->PluginHostName(), c.name);
     Close(effect);

@@ -1,10 +1,10 @@
 // The base of every on-screen element: a VControl owns one X window, its drawing context, its input
 // record, its outgoing events and optionally a timer, an idle timer and tooltip data.
 //
-// Threads: controls are created, destroyed and receive X events on the host's thread (editor open and
-// close, event delivery). Repaint requests and SendEvent may come from any thread (idle and timer threads):
-// repaint requests only send X events. The event procedure, timer ticks and idle calls all run under the
-// GUI lock (VGuiLock.h), so a control's drawing never overlaps itself on two threads.
+// Threads: the rule is VDisplayConnection.h's. Controls are created and destroyed under the drain lock and
+// the GUI lock; their X events come from whichever thread drains the connection (the host's in effEditIdle,
+// else the idle thread), under the GUI lock, as do timer ticks and the idle functions' work. Repaint
+// requests may come from any thread: they only send X events.
 #pragma once
 
 #include <X11/Xlib.h>

@@ -2,19 +2,22 @@
 // dispatch to the toolkit's windows and the GUI lock. Every window of the toolkit lives here; a Display a
 // host passes with effEditOpen is never used (it only names the server when the plug-in has none yet).
 //
-// The thread rule of the GUI (every file of src/gui and src/editor follows it; nothing else states one):
+// The thread rule of the GUI (every file of src/gui and src/editor follows it; how long our threads live and
+// when they are joined is threading/VThread.h's):
 // - Threads that touch controls: the host's thread (effEditOpen, effEditClose, effEditIdle, the destructor),
-//   the process's idle thread (idle functions: an editor's tick, the arrows' repeat, the message box), the
-//   timer threads of controls (the learn blink, the tooltip delay) and a modal dialog's own loop.
+//   the process's idle thread (idle functions: an editor's tick, the arrows' repeat, the message box) and
+//   the timer threads of controls (the learn blink).
 // - Who drains: Drain() only. An editor's tick calls it on the host's thread in effEditIdle, or on the idle
 //   thread while the host does not call effEditIdle; the message box's idle pass calls it too. One thread
 //   drains at a time. A drain asked on a thread that already drains returns at once; an idle-thread drain
-//   that would have to wait returns at once too; only the host's thread waits (for a bounded pass).
+//   that would have to wait returns at once too; only the host's thread waits (for a bounded pass). The
+//   toolkit's modal loops (VDialog::ShowModal, VWindow::Loop) read the connection themselves: the plug-in
+//   never runs one, its message box is served by Drain.
 // - Locks, in their one order: the drain lock, then the GUI lock, then Xlib's own display lock (inside Xlib
 //   calls). A thread holding a later one never takes an earlier one. The message box's lock comes before
-//   the drain lock (its idle pass drains under it; it is never taken under ours). The locks of the control registry, of
-//   the X error trap, of the idle list, of a timer and of an editor's outbox are leaves: nothing else is
-//   locked and nothing is waited for while one is held.
+//   the drain lock (its idle pass drains under it; it is never taken under ours). The locks of the control
+//   registry, of the X error trap, of the idle list, of a timer and of an editor's outbox are leaves:
+//   nothing else is locked and nothing is waited for while one is held.
 // - Under the drain lock (and so never while another thread dispatches): reading events, dispatching them,
 //   creating and destroying controls (the editor's open, close and destructor take it).
 // - Under the GUI lock: every change to a control and every drawing: the event handlers, timer ticks, idle
