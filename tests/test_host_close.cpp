@@ -4,6 +4,8 @@
 // them, the AddressSanitizer pass too.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -64,30 +66,45 @@ TEST(HostClose, EffCloseWithTheEditorOpenWhileTheIdleThreadRefreshes) {
 }
 
 // exit() runs the static destructors while a host thread is still inside the plug-in, opening and closing
-// its editor. Whatever process-wide state that thread reaches (the idle list first) must still be there,
-// or refuse it: the process ends with exit's own status, without a sanitizer report or a crash, in time.
+// its editor, or making new instances and their editors. Whatever process-wide state that thread reaches
+// (the idle list, the control registry, the drawing data) must still be there, or refuse it: the process
+// ends with exit's own status, without a sanitizer report or a crash, in time.
 TEST(HostClose, ExitOnAnotherThreadWhileTheHostOpensTheEditor) {
-  for (int run = 0; run < 4; ++run) {
-    SCOPED_TRACE(run);
-    const quillon::test::ChildOutcome outcome = quillon::test::RunInChild(
-        [] {
-          setenv("DISPLAY", "", 1);
-          std::unique_ptr<Plugin> plugin = LoadStarted();
-          if (!plugin) return 2;
-          std::atomic<int> openings{0};
-          std::thread exiter([&] {
-            while (openings.load() < 3) std::this_thread::yield();
-            std::exit(0);
-          });
-          exiter.detach();
-          for (;;) {
-            plugin->Dispatch(effEditOpen, 0, 0, kNoWindow);
-            plugin->SetProgram(openings.load() % 10);
-            plugin->Dispatch(effEditClose);
-            openings.fetch_add(1);
-          }
-        },
-        20);
-    ASSERT_TRUE(outcome.Exited(0)) << outcome.Describe();
+  const struct {
+    const char* name;
+    bool newInstances;
+  } cases[] = {{"one instance, its editor opened and closed", false},
+               {"a new instance with a new editor each time", true}};
+  for (const auto& c : cases) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(testing::Message() << c.name << ", run " << run);
+      const bool newInstances = c.newInstances;
+      const quillon::test::ChildOutcome outcome = quillon::test::RunInChild(
+          [newInstances] {
+            setenv("DISPLAY", "", 1);
+            std::unique_ptr<Plugin> plugin = LoadStarted();
+            if (!plugin) return 2;
+            // The module stays loaded through the first instance; the others come from its entry point.
+            void* module = dlopen(quillon::test::PluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+            const auto entry = reinterpret_cast<Plugin::Entry>(module ? dlsym(module, "VSTPluginMain") : nullptr);
+            if (!entry) return 3;
+            std::atomic<int> openings{0};
+            std::thread exiter([&] {
+              while (openings.load() < 3) std::this_thread::yield();
+              std::exit(0);
+            });
+            exiter.detach();
+            for (;;) {
+              std::unique_ptr<Plugin> extra = newInstances ? Plugin::FromEntry(entry) : nullptr;
+              Plugin& host = extra ? *extra : *plugin;
+              host.Dispatch(effEditOpen, 0, 0, kNoWindow);
+              host.SetProgram(openings.load() % 10);
+              host.Dispatch(effEditClose);
+              openings.fetch_add(1);
+            }
+          },
+          20);
+      ASSERT_TRUE(outcome.Exited(0)) << outcome.Describe();
+    }
   }
 }

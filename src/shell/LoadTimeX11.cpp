@@ -1,5 +1,6 @@
 #include "shell/LoadTime.h"
 
+#include "gui/core/VControlRegistry.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VGuiLock.h"
 #include "gui/resources/VStaticData.h"
@@ -52,6 +53,7 @@ LoadTime::~LoadTime() {
     vela::threading::VTimerIdle::Close(-1);
     vela::threading::VThread::JoinAbandoned();
   }
+  vela::gui::VControlRegistry::ReleaseStorage();
   // Reverse order: static drawing data, system data, then the load-time display.
   VStaticData* drawingData = VStaticData::Instance();
   VStaticData::SetInstance(nullptr);

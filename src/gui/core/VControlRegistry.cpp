@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "gui/core/VControl.h"
+#include "threading/VLasting.h"
 
 namespace vela::gui {
 
@@ -28,10 +29,11 @@ struct Registry {
   unsigned long nextRegion = 0;
 };
 
-// Made at the first control; gone at unload, after the editor (and with it every control) is gone.
+// Made at the first control and never destroyed: a host thread may still make controls while another
+// thread runs exit(). The module's teardown gives its storage back (ReleaseStorage).
 Registry& Instance() {
-  static Registry registry;
-  return registry;
+  static vela::threading::VLasting<Registry> registry;
+  return registry.Get();
 }
 
 template <typename Map>
@@ -130,6 +132,16 @@ context::VDrawRegion* VControlRegistry::TakeRegion(unsigned long handle, const V
   context::VDrawRegion* region = it->second.region;
   r.regions.erase(it);
   return region;
+}
+
+void VControlRegistry::ReleaseStorage() {
+  Registry& r = Instance();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (!r.controls.empty()) return;
+  decltype(r.controls)().swap(r.controls);
+  decltype(r.windows)().swap(r.windows);
+  decltype(r.windowOfKey)().swap(r.windowOfKey);
+  decltype(r.regions)().swap(r.regions);
 }
 
 }  // namespace vela::gui

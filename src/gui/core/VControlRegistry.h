@@ -34,6 +34,9 @@ class VControlRegistry {
   static void ForgetWindow(Window window, const VControl* control);
   static bool IsLive(unsigned long key, const VControl* control);
   static unsigned long LiveCount();
+  // The module's teardown: with no control left, gives the registry's storage back (the registry itself
+  // stays usable). Does nothing while a control is registered.
+  static void ReleaseStorage();
 
   // Region repaint requests carry a handle instead of a pointer (a pointer does not fit one format-32
   // item either, and a forged message must not make the toolkit draw through a foreign address).
