@@ -91,6 +91,89 @@ TEST_F(DrawPrimitives, DrawRectOutlinesTheOutermostPixelsOfTheFill) {
   EXPECT_EQ(p.At(5, 0), white);
 }
 
+// A 1-pixel solid pen draws its straight lines and outlines faster than the server's wide lines, and must
+// give exactly their pixels: each case is drawn through the drawing and, on a second pixmap, straight with
+// Xlib at line width 1 (the pen's attributes), under copy and xor, then compared pixel for pixel. The
+// sequence mixes shapes that may take the fast way with ones that may not, on two devices in turn.
+TEST_F(DrawPrimitives, OnePixelPenGivesTheServersWideLinePixels) {
+  struct Shape {
+    enum Kind { kLine, kRect, kPoly, kPie } kind;
+    int a, b, c, d;
+  };
+  // In this order: each shape that needs the wide line comes right after one that may take the fast way.
+  const Shape shapes[] = {
+      {Shape::kLine, 2, 5, 30, 5},    {Shape::kLine, 30, 7, 2, 7},    {Shape::kLine, 6, 3, 6, 33},
+      {Shape::kLine, 8, 33, 8, 3},    {Shape::kLine, 12, 12, 12, 12}, {Shape::kRect, 3, 3, 20, 17},
+      {Shape::kPoly, 5, 36, 35, 20},  {Shape::kRect, 10, 10, 11, 25}, {Shape::kRect, 14, 20, 30, 21},
+      {Shape::kRect, 22, 22, 24, 24}, {Shape::kLine, 3, 30, 27, 11},  {Shape::kRect, 1, 1, 39, 39},
+      {Shape::kPie, 4, 4, 30, 30},    {Shape::kRect, 25, 5, 37, 9},   {Shape::kLine, 4, 38, 30, 14},
+      {Shape::kLine, 35, 2, 35, 2},
+  };
+  constexpr int kBorrowBefore = 14;  // a diagonal line after the device came back without a new pen
+  Pixmap reference = NewPixmap(kSize, kSize, black);
+  Pixmap other = NewPixmap(kSize, kSize, black);
+  GC gc = XCreateGC(display, reference, 0, nullptr);
+  VDrawDevice otherDevice(other);
+  VDrawPen pen(static_cast<int>(white), 1, false);
+  for (const int logic : {15, 1}) {  // copy, xor
+    SCOPED_TRACE(logic == 1 ? "xor" : "copy");
+    Clear();
+    XSetFunction(display, gc, GXcopy);
+    XSetForeground(display, gc, black);
+    XFillRectangle(display, reference, gc, 0, 0, kSize, kSize);
+    XSetFunction(display, gc, logic == 1 ? GXxor : GXcopy);
+    XSetForeground(display, gc, white);
+    XSetLineAttributes(display, gc, 1, LineSolid, CapNotLast, JoinRound);
+    drawing->SetLogic(logic);
+    drawing->SetPen(&pen);
+    int index = 0;
+    for (const Shape& s : shapes) {
+      // The drawing borrows another device for a while and comes back without a new pen.
+      if (index++ == kBorrowBefore) {
+        VDrawDevice* own = drawing->GetDevice();
+        drawing->SetDevice(&otherDevice);
+        drawing->SetPen(&pen);
+        drawing->DrawRect(2, 2, 12, 12);
+        drawing->SetDevice(own);
+      }
+      switch (s.kind) {
+        case Shape::kLine:
+          drawing->DrawLine(s.a, s.b, s.c, s.d);
+          XDrawLine(display, reference, gc, s.a, s.b, s.c, s.d);
+          break;
+        case Shape::kRect:
+          drawing->DrawRect(s.a, s.b, s.c, s.d);
+          XDrawRectangle(display, reference, gc, s.a, s.b, static_cast<unsigned>(s.c - s.a - 1),
+                         static_cast<unsigned>(s.d - s.b - 1));
+          break;
+        case Shape::kPoly: {
+          Pt points[3] = {Pt(s.a, s.b), Pt(s.c, s.d), Pt(s.c, s.b)};
+          drawing->DrawPoly(points, 3);
+          XPoint xpoints[3] = {{static_cast<short>(s.a), static_cast<short>(s.b)},
+                               {static_cast<short>(s.c), static_cast<short>(s.d)},
+                               {static_cast<short>(s.c), static_cast<short>(s.b)}};
+          XDrawLines(display, reference, gc, xpoints, 3, CoordModeOrigin);
+          break;
+        }
+        case Shape::kPie:
+          drawing->DrawPie(s.a, s.b, s.c, s.d, 30, 200);
+          XSetArcMode(display, gc, ArcPieSlice);
+          XDrawArc(display, reference, gc, s.a, s.b, static_cast<unsigned>(s.c - s.a),
+                   static_cast<unsigned>(s.d - s.b), 30 * 64, 200 * 64);
+          break;
+      }
+    }
+    const Pixels drawn = Read();
+    const Pixels expected = XDrawTest::Read(reference, kSize, kSize);
+    int different = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) different += drawn.At(x, y) != expected.At(x, y) ? 1 : 0;
+    EXPECT_EQ(different, 0);
+    EXPECT_GT(drawn.Count(white), 100);
+  }
+  XFreeGC(display, gc);
+}
+
 TEST_F(DrawPrimitives, LastOfPenAndBrushDecidesTheColour) {
   VDrawPen pen(red, 1, false);
   VDrawBrush greenBrush(green, VDrawBrush::kSolid, nullptr);

@@ -7,7 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "GuiTestSupport.h"
+#include "PrivateXServer.h"
 #include "XDrawFixture.h"
+#include "gui/context/VColour.h"
 #include "gui/context/VDrawBitmap.h"
 #include "gui/context/VDrawFont.h"
 #include "gui/context/VDrawLists.h"
@@ -245,6 +248,54 @@ TEST_F(DrawResources, ColourTable) {
   EXPECT_EQ(loaded->ColourCount(), 29);
   EXPECT_EQ(VStaticData::TableColour(10), VCOL(0, 0, 255));
   EXPECT_EQ(VStaticData::TableColour(24), VCOL(77, 81, 84));
+}
+
+// The pixels computed for TrueColor visuals are the server's own answers to XAllocColor: on the test's
+// server and on servers whose channels have fewer bits than their RGB values (depth 16 and 15 round to the
+// nearest ramp entry instead of cutting), every 8-bit component in each channel and a sweep of 16-bit ones.
+TEST(TrueColourPixels, AreWhatTheServerAllocates) {
+  REQUIRE_X();
+  struct Server {
+    const char* screen;  // null: the test's own
+  };
+  for (const Server server : {Server{nullptr}, Server{"64x48x16"}, Server{"64x48x15"}}) {
+    SCOPED_TRACE(server.screen ? server.screen : "the test's server");
+    std::unique_ptr<quillon::test::PrivateXServer> own;
+    if (server.screen) {
+      own = std::make_unique<quillon::test::PrivateXServer>(server.screen);
+      ASSERT_TRUE(own->Running());
+    }
+    Display* display = XOpenDisplay(own ? own->Name().c_str() : nullptr);
+    ASSERT_NE(display, nullptr);
+    const Visual* visual = DefaultVisual(display, 0);
+    ASSERT_EQ(visual->c_class, TrueColor);
+    int mismatches = 0;
+    auto compare = [&](unsigned short r, unsigned short g, unsigned short b) {
+      XColor asked{};
+      asked.red = r;
+      asked.green = g;
+      asked.blue = b;
+      asked.flags = DoRed | DoGreen | DoBlue;
+      XColor computed = asked;
+      ASSERT_TRUE(vela::gui::context::TrueColour(visual, computed));
+      ASSERT_TRUE(XAllocColor(display, DefaultColormap(display, 0), &asked));
+      if (computed.pixel != asked.pixel || computed.red != asked.red || computed.green != asked.green ||
+          computed.blue != asked.blue) {
+        if (++mismatches <= 3)
+          ADD_FAILURE() << "rgb " << r << " " << g << " " << b << ": server " << std::hex << asked.pixel
+                        << ", computed " << computed.pixel;
+      }
+    };
+    for (int c = 0; c < 256; ++c) {
+      const auto v = static_cast<unsigned short>(c * 256);
+      compare(v, static_cast<unsigned short>(255 * 256 - v), static_cast<unsigned short>((c * 97 % 256) * 256));
+    }
+    for (int v = 0; v < 65536; v += 61)
+      compare(static_cast<unsigned short>(v), static_cast<unsigned short>(65535 - v),
+              static_cast<unsigned short>((v * 7) & 0xffff));
+    EXPECT_EQ(mismatches, 0);
+    XCloseDisplay(display);
+  }
 }
 
 TEST_F(DrawResources, FindBrushAndPenAddOnePerColour) {

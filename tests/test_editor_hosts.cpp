@@ -1,6 +1,7 @@
 // The editor in each way Linux hosts drive one, through our host: it draws, a real click reaches the panel
 // exactly once, and a thousand openings leave no window, thread or memory behind.
 #include "EditorTestSupport.h"
+#include "XRoundTrips.h"
 
 #include <chrono>
 
@@ -47,7 +48,12 @@ class EditorHosts : public ::testing::Test {
   int x = 0, y = 0;
 };
 
+// Also: effEditOpen blocks the host's thread for every round trip it makes. A first opening builds the
+// panel (fonts, atoms, the message dialog) in a few dozen at most, a reopening moves it in a handful;
+// MusE's window takes the panel along when it goes, so each of its openings builds it again. Counted on
+// the host's thread, on every connection but the host's own.
 TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
+  ASSERT_TRUE(quillon::xcount::Counting());
   for (const Style& style : kStyles) {
     SCOPED_TRACE(style.name);
     InProcessPlugin p;
@@ -56,18 +62,36 @@ TEST_F(EditorHosts, EachHostStyleDrawsAndDeliversAClickOnce) {
     ASSERT_TRUE(host.Valid());
     host.Move(x, y);
     const long errors = EditorWindow::ErrorCount();
+    auto pluginTrips = [&] {
+      return quillon::xcount::ThreadRoundTrips() - quillon::xcount::ThreadRoundTrips(host.GetDisplay());
+    };
     for (int opening = 1; opening <= 2; ++opening) {
       SCOPED_TRACE(opening);
+      const long tripsBefore = pluginTrips();
       ASSERT_EQ(host.Open(*p.plugin), 1);
+      const bool builds = opening == 1 || style.mode == EditorMode::kMusE;
+      EXPECT_LE(pluginTrips() - tripsBefore, builds ? 30 : 5);
       RecordingPanel* panel = p.editor->Panel();
       ASSERT_NE(panel, nullptr);
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return PanelDrawn(host); }, p.plugin.get()));
 
+      // An effEditIdle with nothing to do asks the server nothing.
+      host.PumpFor(100, p.plugin.get());
+      const long idleBefore = pluginTrips();
+      for (int i = 0; i < 20; ++i) host.Idle(*p.plugin);
+      EXPECT_EQ(pluginTrips() - idleBefore, 0);
+
       const int before = panel->presses.load();
+      const long clickBefore = pluginTrips();
       ClickAt(host.GetDisplay(), host.GetWindow(), 14, 350);
       EXPECT_TRUE(host.PumpUntil(3000, [&] { return panel->presses.load() > before; }, p.plugin.get()));
       host.PumpFor(300, p.plugin.get());  // a few more ticks of every kind: nothing arrives twice
       EXPECT_EQ(panel->presses.load(), before + 1);
+      // A click on the panel costs the host's thread the drain's rounds only: one to bring back what the
+      // handling caused, one to find nothing more.
+      if (host.IdlePeriodMs() > 0) {
+        EXPECT_LE(pluginTrips() - clickBefore, 2) << "round trips of a click";
+      }
       if (style.mode == EditorMode::kArdour) {
         // The host picked up the procedure from the reparented panel and calls it for its own events.
         EXPECT_NE(host.Procedure(), nullptr);

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "PrivateXServer.h"
+#include "gui/core/VAtoms.h"
 #include "gui/core/VEventProcTrampoline.h"
 
 using namespace vela::gui;
@@ -174,6 +176,28 @@ TEST_F(ControlTest, EachCreationKindLeavesItsWindowOnTheServer) {
     EXPECT_NE(c.GetInput(), nullptr);
     EXPECT_TRUE(c.interactive);
   }
+}
+
+// The atoms kept for the plug-in's own connection are that server's, and no other connection gets them:
+// on a fresh server that numbers its atoms differently each is its own; a hint missing there is None.
+TEST(ControlAtoms, EachConnectionGetsItsServersAtoms) {
+  REQUIRE_X();
+  quillon::test::PrivateXServer other("64x48x24");
+  ASSERT_TRUE(other.Running());
+  const Atom own = VAtom(D(), VAtomId::kVelaWindow);
+  EXPECT_EQ(own, XInternAtom(D(), "_VELAWND", True));
+  EXPECT_EQ(VAtom(D(), VAtomId::kEventProc), XInternAtom(D(), "_XEventProc", True));
+  Display* second = XOpenDisplay(other.Name().c_str());
+  ASSERT_NE(second, nullptr);
+  // Names interned first move "_VELAWND" to another number on the fresh server.
+  for (const char* name : {"quillon one", "quillon two", "quillon three"}) XInternAtom(second, name, False);
+  const Atom onSecond = VAtom(second, VAtomId::kVelaWindow);
+  EXPECT_EQ(onSecond, XInternAtom(second, "_VELAWND", False));
+  EXPECT_NE(onSecond, own);
+  EXPECT_EQ(VAtom(second, VAtomId::kEventProc), XInternAtom(second, "_XEventProc", False));
+  EXPECT_EQ(VAtom(second, VAtomId::kMotifWmHints), static_cast<Atom>(None));
+  EXPECT_EQ(VAtom(nullptr, VAtomId::kVelaWindow), static_cast<Atom>(None));
+  XCloseDisplay(second);
 }
 
 TEST_F(ControlTest, ControlWithoutParentGoesToTheRootWindow) {

@@ -205,6 +205,8 @@ TEST_F(ButtonTest, BitmapButtonsDrawTheirImagesAndFallBackToText) {
   auto reference = std::make_unique<context::VDrawBitmap>(const_cast<char**>(vela::images::nav_up), 16, 16, false);
   auto referenceOn =
       std::make_unique<context::VDrawBitmap>(const_cast<char**>(vela::images::nav_up_on), 16, 16, false);
+  // Made on the toolkit's connection, read on the host's: they must have reached the server.
+  XSync(vela::gui::ActiveDisplay(), False);
   auto pixelOf = [&](Pixmap pixmap, int x, int y) {
     XImage* image = XGetImage(H(), pixmap, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return ~0ul;

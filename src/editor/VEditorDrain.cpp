@@ -60,6 +60,7 @@ void VPluginEditor::Tick(bool hostThread) {
   // The engine's refresh requests after the events: a host that destroyed its window (MusE) did so on the
   // thread that ticks, and the drain has just seen it, so nothing is asked of windows that are gone.
   if (isOpenFlag.load() && !panelDestroyed.load()) {
+    vela::gui::VFlushBatch batch;  // the refresh's repaint requests in one write, after the lock is left
     vela::gui::VGuiLock lock;
     if (fullRefresh.exchange(0)) {
       update();

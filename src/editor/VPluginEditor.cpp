@@ -19,6 +19,7 @@
 #include "gui/resources/VGlobals.h"
 #include "gui/tooltip/VToolTip.h"
 #include "shell/VPlugin.h"
+#include "threading/VTimerIdle.h"
 
 namespace {
 constexpr int kEditorWidth = quillon::kEditorWidth;
@@ -171,6 +172,8 @@ bool VPluginEditor::open(void* window) {
     NoticeDestroyedPanel();
     close();
   }
+  // The panel's windows and their first repaint requests go to the server in one write, at the end.
+  vela::gui::VFlushBatch batch;
   {
     vela::gui::VDrainGuard drain;
     vela::gui::VGuiLock lock;
@@ -225,6 +228,9 @@ bool VPluginEditor::open(void* window) {
   }
   // The mapping's exposures and the refresh's repaint requests are queued for the host's first tick.
   if (Display* display = vela::gui::ActiveDisplay()) XSync(display, False);
+  // The first pixels come from the idle thread's next round, made now rather than a period later: the
+  // host's first effEditIdle may be as far away (none at all in some hosts).
+  vela::threading::VTimerIdle::WakeNow();
   return true;
 }
 

@@ -168,6 +168,12 @@ std::size_t VTimerIdle::IdleFunctionCount() {
   return s.idledata.size();
 }
 
+void VTimerIdle::WakeNow() {
+  IdleState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.thread) s.thread->Wake();
+}
+
 bool VTimerIdle::IdleThreadRunning() {
   IdleState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);

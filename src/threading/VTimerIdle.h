@@ -44,6 +44,9 @@ class VTimerIdle {
   static std::size_t IdleFunctionCount();
   static bool IdleThreadRunning();
   static int IdlePeriod();  // period of the running idle thread, 0 when none
+  // The idle thread's next round of calls starts now instead of at the end of its period (after a round
+  // still running). Nothing when no idle thread runs. Any thread; takes only the list's lock.
+  static void WakeNow();
   // Stops the idle thread if it still runs (and waits for it) and empties the list; a later VTimerIdle
   // starts it again.
   static void Shutdown();

@@ -22,7 +22,8 @@ void* Routine(void* argument) {
 
 bool VTimerThreadState::SleepFor(unsigned ms) {
   std::unique_lock<std::mutex> guard(lock);
-  wake.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stopRequested; });
+  wake.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stopRequested || wakeRequested; });
+  wakeRequested = false;
   return !stopRequested;
 }
 
@@ -36,6 +37,13 @@ VTimerThread::VTimerThread(int priority) : priorityClass(priority), thread(nullp
 VTimerThread::~VTimerThread() { Stop(); }
 
 bool VTimerThread::OnWorker() const { return thread && thread->IsCurrent(); }
+
+void VTimerThread::Wake() {
+  if (!state) return;
+  std::lock_guard<std::mutex> guard(state->lock);
+  state->wakeRequested = true;
+  state->wake.notify_all();
+}
 
 bool VTimerThread::Start(Body body) {
   Stop();

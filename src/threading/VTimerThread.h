@@ -21,7 +21,8 @@ namespace vela::threading {
 // Shared by the controlling side and the thread; lives as long as either needs it.
 class VTimerThreadState {
  public:
-  // Sleeps up to ms milliseconds; returns false (at once) when a stop was asked.
+  // Sleeps up to ms milliseconds, less when woken (VTimerThread::Wake); returns false (at once) when a stop
+  // was asked.
   bool SleepFor(unsigned ms);
   bool Stopping();
 
@@ -30,6 +31,7 @@ class VTimerThreadState {
   std::mutex lock;
   std::condition_variable wake;
   bool stopRequested = false;
+  bool wakeRequested = false;  // the next (or current) sleep ends at once
 };
 
 class VTimerThread {
@@ -49,6 +51,8 @@ class VTimerThread {
   // (VThread::JoinAbandoned).
   void Stop(int waitMs = -1);
   bool Running() const { return thread != nullptr; }
+  // Ends the body's current or next sleep early. Any thread.
+  void Wake();
   // True on the worker thread itself.
   bool OnWorker() const;
 

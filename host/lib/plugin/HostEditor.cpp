@@ -115,6 +115,7 @@ void EditorWindow::Move(int toX, int toY) {
 }
 
 int EditorWindow::IdlePeriodMs() const {
+  if (idlePeriodMs >= 0) return idlePeriodMs;
   switch (mode) {
     case EditorMode::kArdour:
       return 50;

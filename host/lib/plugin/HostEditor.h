@@ -115,6 +115,8 @@ class EditorWindow {
   bool PumpUntil(int ms, Predicate predicate, Plugin* plugin = nullptr);
   // Milliseconds between effEditIdle calls of the mode's host; 0 for hosts that send none.
   int IdlePeriodMs() const;
+  // Another rate for the mode's effEditIdle (a host set up to idle faster or slower); 0 or less: none.
+  void SetIdlePeriodMs(int ms) { idlePeriodMs = ms > 0 ? ms : 0; }
   // One effEditIdle, if the mode's host sends them; true when sent.
   bool Idle(Plugin& plugin);
 
@@ -160,6 +162,7 @@ class EditorWindow {
   long calls = 0;
   long events = 0;
   std::atomic<long> nestedIdles{0};
+  int idlePeriodMs = -1;  // -1: the mode's own rate
 };
 
 template <typename Predicate>

@@ -2,6 +2,7 @@
 
 #include <X11/xpm.h>
 
+#include "gui/context/VColour.h"
 #include "gui/core/VDisplayConnection.h"
 
 namespace vela::gui::context {
@@ -9,22 +10,10 @@ namespace vela::gui::context {
 namespace {
 // On a TrueColor visual a colour's pixel follows from its red, green and blue alone. Xpm's own allocator
 // asks the server for every colour of an image (one round trip each, some 600 for the editor's images);
-// this computes them here. Named colours still go through XParseColor.
-unsigned long Channel(unsigned short value, unsigned long mask) {
-  if (!mask) return 0;
-  int shift = 0;
-  while (!((mask >> shift) & 1u)) ++shift;
-  int bits = 0;
-  while ((mask >> (shift + bits)) & 1u) ++bits;
-  return (static_cast<unsigned long>(value) >> (16 - bits)) << shift;
-}
-
+// this computes them here, as the server would. Named colours still go through XParseColor.
 int TrueColourAlloc(Display* display, Colormap colormap, char* name, XColor* colour, void* closure) {
   if (name && !XParseColor(display, colormap, name, colour)) return -1;
-  const Visual* visual = static_cast<const Visual*>(closure);
-  colour->pixel = Channel(colour->red, visual->red_mask) | Channel(colour->green, visual->green_mask) |
-                  Channel(colour->blue, visual->blue_mask);
-  return 1;
+  return TrueColour(static_cast<const Visual*>(closure), *colour) ? 1 : -1;
 }
 
 // Nothing was allocated in the server's colormap.
@@ -64,6 +53,8 @@ void VDrawBitmap::Create(void* xpmData, int w, int h, bool f) {
   if (display) {
     Visual* visual = DefaultVisual(display, DefaultScreen(display));
     if (visual && visual->c_class == TrueColor) {
+      // Every colour is exact here, so no closeness: with it Xpm reads the whole colormap first.
+      attributes.valuemask &= ~XpmCloseness;
       attributes.valuemask |= XpmAllocColor | XpmFreeColors | XpmColorClosure;
       attributes.alloc_color = &TrueColourAlloc;
       attributes.free_colors = &TrueColourFree;

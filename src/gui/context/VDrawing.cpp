@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xmu/Drawing.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "gui/context/VColour.h"
@@ -62,12 +64,18 @@ void VDrawing::InitColours() {
 
 VDrawDevice* VDrawing::GetDevice() { return device; }
 
-void VDrawing::SetDevice(VDrawDevice* fresh) { device = fresh; }
+void VDrawing::SetDevice(VDrawDevice* fresh) {
+  ThinPen(false);  // the device keeps the pen it was given
+  device = fresh;
+  solidPenGc = nullptr;  // the new device's line attributes are not known here
+}
 
 void VDrawing::InitDrawing(vela::gui::VControl* owner, VDrawing* from) {
   CleanDrawing();
   control = owner;
   device = new VDrawDevice(owner ? owner->GetWindow() : 0);
+  solidPenGc = nullptr;
+  penThinned = false;
   if (!from || from == this) return;
   globals = from->globals;
   background = from->background;
@@ -168,6 +176,8 @@ void VDrawing::SetPen(VDrawPen* pen) {
   if (!t) return;
   const unsigned width = pen->Width() > 0 ? static_cast<unsigned>(pen->Width()) : 0u;
   XSetLineAttributes(t.display, t.gc, width, pen->Dashed() ? LineOnOffDash : LineSolid, CapNotLast, JoinRound);
+  solidPenGc = width == 1 && !pen->Dashed() ? t.gc : nullptr;
+  penThinned = false;
   SetForegroundPixel(pen->Colour());
 }
 
@@ -206,9 +216,27 @@ void VDrawing::DrawPoint(int x, int y) {
 
 void VDrawing::DrawPoint(const Point& p) { DrawPoint(p.x, p.y); }
 
+// Only for the solid 1-pixel pen; its width stays 0 until a line that needs the 1 comes.
+void VDrawing::ThinPen(bool thin) {
+  if (thin == penThinned) return;
+  VDrawTarget t(device);
+  if (!t || t.gc != solidPenGc) return;
+  XSetLineAttributes(t.display, t.gc, thin ? 0 : 1, LineSolid, CapNotLast, JoinRound);
+  penThinned = thin;
+}
+
 void VDrawing::DrawLine(int x1, int y1, int x2, int y2) {
   VDrawTarget t(device);
-  if (t) XDrawLine(t.display, t.drawable, t.gc, x1, y1, x2, y2);
+  if (!t) return;
+  // A 1-pixel line with CapNotLast, horizontal or vertical, covers the pixels from the smaller end up to
+  // the larger one, that one excluded, whichever way it is drawn: a zero-width line from the smaller end.
+  if (t.gc == solidPenGc && (x1 == x2 || y1 == y2)) {
+    ThinPen(true);
+    XDrawLine(t.display, t.drawable, t.gc, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    return;
+  }
+  ThinPen(false);
+  XDrawLine(t.display, t.drawable, t.gc, x1, y1, x2, y2);
 }
 
 void VDrawing::DrawLine(const Point& a, const Point& b) { DrawLine(a.x, a.y, b.x, b.y); }
@@ -216,8 +244,11 @@ void VDrawing::DrawLine(const Point& a, const Point& b) { DrawLine(a.x, a.y, b.x
 void VDrawing::DrawRect(int x1, int y1, int x2, int y2) {
   VDrawTarget t(device);
   if (!t || x2 <= x1 || y2 <= y1) return;
-  XDrawRectangle(t.display, t.drawable, t.gc, x1, y1, static_cast<unsigned>(x2 - x1 - 1),
-                 static_cast<unsigned>(y2 - y1 - 1));
+  const int w = x2 - x1 - 1, h = y2 - y1 - 1;
+  // An outline of no width or height is drawn twice over by the wide line (which a logic function such
+  // as xor shows); every other one is the same at width 0.
+  ThinPen(t.gc == solidPenGc && w > 0 && h > 0);
+  XDrawRectangle(t.display, t.drawable, t.gc, x1, y1, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 void VDrawing::DrawRect(const Point& a, const Point& b) { DrawRect(a.x, a.y, b.x, b.y); }
@@ -227,6 +258,7 @@ void VDrawing::DrawRect(const Rectangle& r) { DrawRect(r.x1, r.y1, r.x2, r.y2); 
 void VDrawing::DrawRoundedRect(int x1, int y1, int x2, int y2, int ew, int eh) {
   VDrawTarget t(device);
   if (!t || x2 <= x1 || y2 <= y1) return;
+  ThinPen(false);
   XmuDrawRoundedRectangle(t.display, t.drawable, t.gc, x1, y1, x2 - x1 - 1, y2 - y1 - 1, ew, eh);
 }
 
@@ -244,6 +276,7 @@ void VDrawing::DrawChord(int x1, int y1, int x2, int y2, int start, int extent) 
   VDrawTarget t(device);
   if (!t || x2 < x1 || y2 < y1) return;
   XSetArcMode(t.display, t.gc, ArcChord);
+  ThinPen(false);
   XDrawArc(t.display, t.drawable, t.gc, x1, y1, static_cast<unsigned>(x2 - x1), static_cast<unsigned>(y2 - y1),
            start * 64, extent * 64);
 }
@@ -252,6 +285,7 @@ void VDrawing::DrawPie(int x1, int y1, int x2, int y2, int start, int extent) {
   VDrawTarget t(device);
   if (!t || x2 < x1 || y2 < y1) return;
   XSetArcMode(t.display, t.gc, ArcPieSlice);
+  ThinPen(false);
   XDrawArc(t.display, t.drawable, t.gc, x1, y1, static_cast<unsigned>(x2 - x1), static_cast<unsigned>(y2 - y1),
            start * 64, extent * 64);
 }
@@ -275,6 +309,7 @@ void VDrawing::DrawPoly(Point* points, int n) {
   VDrawTarget t(device);
   if (!t || !points || n <= 1) return;
   std::vector<XPoint> xpoints = ToXPoints(points, n);
+  ThinPen(false);
   XDrawLines(t.display, t.drawable, t.gc, xpoints.data(), n, CoordModeOrigin);
 }
 

@@ -10,6 +10,8 @@
 
 class VGlobals;
 
+struct _XGC;  // Xlib's graphics context (GC)
+
 namespace vela::gui {
 class VControl;
 }
@@ -200,6 +202,13 @@ class VDrawing {
   int previousFillMode;
   int fillStyle;
   int logic;
+  // The graphics context solidPenGc holds a solid pen of width 1 (set by SetPen). Its horizontal and
+  // vertical lines and its rectangle outlines are drawn as zero-width lines, which cover the very same
+  // pixels and which the server draws far faster than 1-pixel wide lines (the grid outlines thousands of
+  // cells); penThinned: the context's width is 0 for that now, and other lines set it back to 1 first.
+  void ThinPen(bool thin);
+  _XGC* solidPenGc = nullptr;
+  bool penThinned = false;
 };
 
 }  // namespace vela::gui::context

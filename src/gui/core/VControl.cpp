@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "gui/core/VAtoms.h"
 #include "gui/core/VControlRegistry.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VEventProcTrampoline.h"
@@ -75,6 +76,7 @@ void VControl::BuildWindow(Window parentWin, bool) {
 
   Window created = 0;
   Window in = root;
+  bool ownParent = true;
   {
     // The parent may be a foreign window that no longer exists; report, never abort the host.
     VXErrorTrap trap(display);
@@ -103,7 +105,6 @@ void VControl::BuildWindow(Window parentWin, bool) {
                      (style & kStyleDialogFullMask) ? kControlEventMask
                                                     : (ExposureMask | StructureNotifyMask | FocusChangeMask));
     } else {
-      XFlush(display);
       if (parent && parent->window)
         in = parent->window;
       else if (parentWin)
@@ -112,7 +113,10 @@ void VControl::BuildWindow(Window parentWin, bool) {
       created = XCreateWindow(display, in, frame.x1, frame.y1, width, height, 0, CopyFromParent, InputOutput,
                               CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
     }
-    trap.Sync();
+    // Only a parent given as a bare window id can be gone already: the root and our own controls' windows
+    // are not, so their children need no round trip to find out (a panel makes some fifty of them).
+    ownParent = in == root || (parent && parent->window == in);
+    if (!ownParent) trap.Sync();
     if (trap.Failed()) {
       if (created) XDestroyWindow(display, created);
       trap.Sync();
@@ -128,7 +132,7 @@ void VControl::BuildWindow(Window parentWin, bool) {
   registryKey = VControlRegistry::Register(this);
 
   if (application || dialog) {
-    Atom protocol = XInternAtom(display, "WM_DELETE_WINDOW", True);
+    Atom protocol = VAtom(display, VAtomId::kDeleteWindow);
     if (protocol != None) {
       deleteAtom = protocol;
       XSetWMProtocols(display, window, &deleteAtom, 1);
@@ -139,6 +143,9 @@ void VControl::BuildWindow(Window parentWin, bool) {
   }
   if (!keepDecorations) WriteDecorationHints(display);
   WriteIdentityProperties(display);
+  // A window in a foreign parent is the one a host may look at before anything else of ours reaches the
+  // server (its creation already has): its properties go with it.
+  if (!ownParent) XFlush(display);
 }
 
 void VControl::SetFixedSizeHints(Display* display, int width, int height) {
@@ -154,37 +161,37 @@ void VControl::SetFixedSizeHints(Display* display, int width, int height) {
 
 void VControl::WriteDecorationHints(Display* display) {
   // Only atoms that already exist: a window manager that knows a hint has interned its atom.
-  Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", True);
+  Atom motif = VAtom(display, VAtomId::kMotifWmHints);
   if (motif != None) {
     long hints[4] = {2, 0, 0, 0};  // decorations field valid; no decorations
     XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 4);
   }
-  Atom winHints = XInternAtom(display, "_WIN_HINTS", True);
+  Atom winHints = VAtom(display, VAtomId::kWinHints);
   if (winHints != None) {
     long value = 0;
     XChangeProperty(display, window, winHints, winHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&value), 1);
   }
-  Atom kwm = XInternAtom(display, "KWM_WIN_DECORATION", True);
+  Atom kwm = VAtom(display, VAtomId::kKwmWinDecoration);
   if (kwm != None) {
     long value = 2;
     XChangeProperty(display, window, kwm, kwm, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
   }
-  Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", True);
+  Atom type = VAtom(display, VAtomId::kNetWmWindowType);
   if (type != None) {
-    long types[2] = {static_cast<long>(XInternAtom(display, "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", True)),
-                     static_cast<long>(XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", True))};
+    long types[2] = {static_cast<long>(VAtom(display, VAtomId::kKdeNetWmWindowTypeOverride)),
+                     static_cast<long>(VAtom(display, VAtomId::kNetWmWindowTypeNormal))};
     XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(types), 2);
   }
 }
 
 void VControl::WriteIdentityProperties(Display* display) {
-  Atom vela = XInternAtom(display, "_VELAWND", False);
+  Atom vela = VAtom(display, VAtomId::kVelaWindow);
   long key = static_cast<long>(registryKey);
   XChangeProperty(display, window, vela, vela, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&key), 1);
   long procedure = EventProcPropertyValue();
   if (procedure != 0) {
-    Atom proc = XInternAtom(display, "_XEventProc", False);
+    Atom proc = VAtom(display, VAtomId::kEventProc);
     XChangeProperty(display, window, proc, proc, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&procedure),
                     1);
   }

@@ -304,4 +304,18 @@ class VControl : public VIExtended {
   static std::atomic<VControl*> capture;
 };
 
+// For its lifetime, Refresh() on the constructing thread leaves its request in Xlib's buffer, and the
+// buffer is flushed once when the outermost batch of the thread ends: building and refreshing a whole
+// panel then costs one write to the server instead of one per control. Outside a batch every Refresh()
+// flushes at once, for callers on threads that make nothing else of the connection afterwards.
+class VFlushBatch {
+ public:
+  VFlushBatch();
+  ~VFlushBatch();
+  VFlushBatch(const VFlushBatch&) = delete;
+  VFlushBatch& operator=(const VFlushBatch&) = delete;
+  // Whether the calling thread is inside a batch.
+  static bool Active();
+};
+
 }  // namespace vela::gui

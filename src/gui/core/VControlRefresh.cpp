@@ -26,8 +26,22 @@ void VControl::Refresh() {
   ev.xexpose.height = frame.Height();
   ev.xexpose.count = 0;
   SendToSelf(ev, ExposureMask);
+  if (VFlushBatch::Active()) return;
   if (Display* display = ActiveDisplay()) XFlush(display);
 }
+
+namespace {
+thread_local int batchDepth = 0;
+}  // namespace
+
+VFlushBatch::VFlushBatch() { ++batchDepth; }
+
+VFlushBatch::~VFlushBatch() {
+  if (--batchDepth > 0) return;
+  if (Display* display = ActiveDisplay()) XFlush(display);
+}
+
+bool VFlushBatch::Active() { return batchDepth > 0; }
 
 void VControl::RefreshRectangle(const VRect& r) {
   if (!(state & kStateMapped)) return;

@@ -1,5 +1,6 @@
 #include "gui/core/VCursor.h"
 
+#include "gui/context/VColour.h"
 #include "gui/core/VDisplayConnection.h"
 #include "gui/core/VXError.h"
 
@@ -37,15 +38,20 @@ void VCursor::CreateDefault() {
   const int screen = DefaultScreen(display);
   const Window root = RootWindow(display, screen);
   const Colormap colormap = DefaultColormap(display, screen);
+  // On a TrueColor visual both colours are computed here rather than asked of the server at every open.
+  const Visual* visual = DefaultVisual(display, screen);
   XColor outline{};
-  outline.pixel = BlackPixel(display, screen);
-  XQueryColor(display, colormap, &outline);
+  if (!context::TrueColour(visual, outline) || outline.pixel != BlackPixel(display, screen)) {
+    outline = XColor{};
+    outline.pixel = BlackPixel(display, screen);
+    XQueryColor(display, colormap, &outline);
+  }
   XColor fill{};
   fill.red = 0xff00;
   fill.green = 0x7f00;
   fill.blue = 0;
   fill.flags = DoRed | DoGreen | DoBlue;
-  XAllocColor(display, colormap, &fill);
+  if (!context::TrueColour(visual, fill)) XAllocColor(display, colormap, &fill);
   Pixmap source = XCreatePixmapFromBitmapData(display, root, reinterpret_cast<char*>(const_cast<unsigned char*>(kArrowOutline)),
                                               kArrowSize, kArrowSize, 1, 0, 1);
   Pixmap mask = XCreatePixmapFromBitmapData(display, root, reinterpret_cast<char*>(const_cast<unsigned char*>(kArrowMask)),

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gui/core/VAtoms.h"
+
 namespace vela::gui {
 
 namespace {
@@ -88,6 +90,7 @@ void CloseLoadTimeDisplay() {
   // flag set and the display's own lock perhaps held by that very call: the connection is left as it is.
   const bool lost = CheckLoadTimeDisplay();
   Display* display = loadTimeDisplay.exchange(nullptr);
+  VForgetAtoms(display);
   if (display && !lost) XCloseDisplay(display);
   loadTimeLost.store(false, std::memory_order_release);
 }

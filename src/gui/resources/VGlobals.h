@@ -16,7 +16,7 @@ class VCursor;
 class VGlobals {
  public:
   // Counter 0, empty texts, no host window or cursor, the mutex ready, the generator seeded from the clock
-  // (after a 3 ms pause, so that two sets made in quick succession differ).
+  // and a count of the sets made (so that two sets made in quick succession differ).
   VGlobals();
   // Frees the texts and destroys the mutex; owns nothing else.
   ~VGlobals() = default;
