@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MidiFile.h"
+#include "VStableSort.h"
 
 namespace quillon::host {
 
@@ -131,23 +132,11 @@ void BlockProcessor::Keep(VstInt32 delta, const unsigned char* bytes, size_t siz
   ++outCount;
 }
 
-// Plug-ins send in delta order nearly always, and then nothing is sorted. Otherwise a bottom-up merge
-// sort through the scratch list: stable, no allocation, and n log n even for a full list sent backwards
-// (an insertion into a list this long could cost millions of moves in one period).
+// Plug-ins send in delta order nearly always, and then nothing is sorted; a full list sent backwards must
+// not cost millions of moves in one period, as an insertion sort would.
 void BlockProcessor::SortOutput() {
-  BlockEvent* from = lists->outEvents;
-  BlockEvent* to = lists->scratch;
-  for (int width = 1; width < outCount; width *= 2) {
-    for (int left = 0; left < outCount; left += 2 * width) {
-      const int middle = std::min(left + width, outCount), right = std::min(left + 2 * width, outCount);
-      int a = left, b = middle, at = left;
-      while (a < middle && b < right) to[at++] = from[b].delta < from[a].delta ? from[b++] : from[a++];
-      while (a < middle) to[at++] = from[a++];
-      while (b < right) to[at++] = from[b++];
-    }
-    std::swap(from, to);
-  }
-  if (from != lists->outEvents) std::copy(from, from + outCount, lists->outEvents);
+  vela::StableSort(lists->outEvents, lists->scratch, outCount,
+                   [](const BlockEvent& x, const BlockEvent& y) { return x.delta < y.delta; });
 }
 
 }  // namespace quillon::host

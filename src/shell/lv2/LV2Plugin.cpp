@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "data/VStableSort.h"
 #include "threading/VRelaxed.h"
 #include "platform/lv2/LV2Features.h"
 #include "shell/VInfo.h"
@@ -38,33 +39,6 @@ void CopyRelaxed(const void* from, unsigned char* to, size_t bytes) {
   }
 }
 
-// Stable bottom-up merge sort of event indices by frame; the engine sends in time order per source, so a
-// sorted list (the usual case) costs one pass.
-void SortByFrame(const VstEvents* events, int16_t* order, int16_t* scratch, int count) {
-  auto frame = [events](int16_t i) { return events->events[i]->deltaFrames; };
-  bool sorted = true;
-  for (int i = 0; i < count; ++i) {
-    order[i] = static_cast<int16_t>(i);
-    if (i > 0 && frame(static_cast<int16_t>(i)) < frame(static_cast<int16_t>(i - 1))) sorted = false;
-  }
-  if (sorted) return;
-  int16_t* from = order;
-  int16_t* to = scratch;
-  for (int width = 1; width < count; width *= 2) {
-    for (int lo = 0; lo < count; lo += 2 * width) {
-      const int mid = lo + width < count ? lo + width : count;
-      const int hi = lo + 2 * width < count ? lo + 2 * width : count;
-      int a = lo, b = mid, k = lo;
-      while (a < mid && b < hi) to[k++] = frame(from[b]) < frame(from[a]) ? from[b++] : from[a++];
-      while (a < mid) to[k++] = from[a++];
-      while (b < hi) to[k++] = from[b++];
-    }
-    int16_t* swap = from;
-    from = to;
-    to = swap;
-  }
-  if (from != order) std::memcpy(order, from, sizeof(int16_t) * static_cast<size_t>(count));
-}
 }  // namespace
 
 Plugin* Plugin::Create(double rate, const char* bundlePath, const LV2_Feature* const* features) {
@@ -235,7 +209,11 @@ void Plugin::Run(uint32_t frames) {
 void Plugin::WriteOutput(const VstEvents* events) {
   const int count = events->numEvents < kOutQueueSize ? events->numEvents : kOutQueueSize;
   if (count <= 0) return;
-  SortByFrame(events, order, orderScratch, count);
+  // The engine sends in time order per source (its releases, its routed notes): merged here by frame.
+  for (int i = 0; i < count; ++i) order[i] = static_cast<int16_t>(i);
+  vela::StableSort(order, orderScratch, count, [events](int16_t x, int16_t y) {
+    return events->events[x]->deltaFrames < events->events[y]->deltaFrames;
+  });
   const int64_t last = cycleFrames > 0 ? cycleFrames - 1 : 0;
   for (int i = 0; i < count; ++i) {
     const VstEvent* e = events->events[order[i]];
