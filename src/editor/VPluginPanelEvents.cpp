@@ -347,7 +347,9 @@ void VPluginPanel::LearnInClicked() {
     learnWaitingOutput = false;
     learnStepPending = false;
     ClearMarkedColumn();
-  } else if (!LoadRelaxed(plugin->learnHaveInput)) {
+  } else if (!learnTimerRunning || !LoadRelaxed(plugin->learnHaveInput)) {
+    // Not learning yet, a press starts it: the audio thread may have noted an input after the last stop
+    // had cleared the flag, and that stale note must not turn this press into a stop.
     learnWaitingOutput = false;
     learnStepPending = true;
     StoreRelaxed(plugin->learnHaveInput, false);
